@@ -1,0 +1,88 @@
+# The plug-in: one shared-code static library (VXVuruvidad) that every format, test and
+# tool links, so the JUCE modules compile once per build folder.
+
+if(APPLE)
+    set(VX_FORMATS AU VST3 LV2 Standalone)
+else()
+    set(VX_FORMATS VST3 LV2 Standalone)
+endif()
+
+set(VX_LV2_URI "https://corvane.audio/plugins/vuruvidad")
+
+juce_add_plugin(VXVuruvidad
+    PRODUCT_NAME "VX Vuruvidad"
+    COMPANY_NAME "Corvane Audio"
+    COMPANY_WEBSITE "https://corvane.audio"
+    BUNDLE_ID "audio.corvane.vuruvidad"
+    PLUGIN_MANUFACTURER_CODE Crvn
+    PLUGIN_CODE Vxvr
+    FORMATS ${VX_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_EXPORT_PREFIX VX_Harmonics
+    AU_SANDBOX_SAFE TRUE
+    VST3_CATEGORIES Fx Distortion
+    LV2URI "${VX_LV2_URI}")
+
+juce_add_binary_data(VXVuruvidadAssets
+    NAMESPACE BinaryData
+    HEADER_NAME BinaryData.h
+    SOURCES ${CMAKE_SOURCE_DIR}/resources/logo.png)
+set_target_properties(VXVuruvidadAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Product sources, listed once: the plug-in builds them, and so does the plug-in host check,
+# which needs them with JUCE's own hosting compiled in.
+set(VX_PRODUCT_SOURCES
+    ${CMAKE_SOURCE_DIR}/plugin/Processor.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp)
+
+target_sources(VXVuruvidad PRIVATE ${VX_PRODUCT_SOURCES})
+target_include_directories(VXVuruvidad PUBLIC ${CMAKE_SOURCE_DIR})
+
+set(VX_JUCE_DEFINITIONS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+
+# Debian's JUCE ignores LV2URI and would publish a relative URI; define it ourselves.
+target_compile_definitions(VXVuruvidad PUBLIC
+    ${VX_JUCE_DEFINITIONS}
+    JucePlugin_LV2URI="${VX_LV2_URI}")
+
+set(VX_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+    juce_dsp)
+
+target_link_libraries(VXVuruvidad
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        VXVuruvidadAssets
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Tests and tools reuse the compiled shared code: they take the JUCE modules' headers and
+# settings without compiling the module sources a second time.
+function(vx_use_shared_code target)
+    target_link_libraries(${target} PRIVATE VXVuruvidad)
+    foreach(module ${VX_JUCE_MODULES})
+        target_include_directories(${target} PRIVATE
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PRIVATE
+            $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:VXVuruvidad,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:VXVuruvidad,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,532 @@
+#include "Processor.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace vuruvidad;
+
+namespace
+{
+juce::AudioParameterFloatAttributes withLabel (const char* label)
+{
+    return juce::AudioParameterFloatAttributes().withLabel (label);
+}
+
+// Host or session values are untrusted: a NaN must never reach the maths.
+inline float finiteIn (float value, float lowest, float highest, float fallback) noexcept
+{
+    return std::isfinite (value) ? std::clamp (value, lowest, highest) : fallback;
+}
+
+inline bool isOn (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) > 0.5f; }
+inline float load (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
+
+// Strict number parse: the whole text must be one finite decimal number.
+std::optional<double> parseFiniteNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    if (trimmed.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod (trimmed.c_str(), &end);
+    if (end != trimmed.c_str() + trimmed.size() || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+const juce::Identifier kTreeType { "VXHarmonics" };
+} // namespace
+
+HarmonicsProcessor::HarmonicsProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, kTreeType, layout())
+{
+    raw.drive = parameters.getRawParameterValue (ids::drive);
+    raw.mode = parameters.getRawParameterValue (ids::mode);
+    raw.bypass = parameters.getRawParameterValue (ids::bypass);
+    raw.modelink = parameters.getRawParameterValue (ids::modelink);
+    raw.match = parameters.getRawParameterValue (ids::match);
+    raw.mix = parameters.getRawParameterValue (ids::mix);
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        raw.amount[(size_t) b] = parameters.getRawParameterValue (ids::bandAmount[b]);
+        raw.bandOff[(size_t) b] = parameters.getRawParameterValue (ids::bandOn[b]);
+        raw.type[(size_t) b] = parameters.getRawParameterValue (ids::bandType[b]);
+        raw.solo[(size_t) b] = parameters.getRawParameterValue (ids::bandSolo[b]);
+    }
+
+    for (auto* ring : { &inputRing, &outputRing, &harmonicsRing })
+        for (auto& v : *ring)
+            v.store (0.0f, std::memory_order_relaxed);
+    for (auto& level : bandLevelDb)
+        level.store (kSilentLevelDb);
+
+    startTimer (100);
+}
+
+HarmonicsProcessor::~HarmonicsProcessor()
+{
+    stopTimer();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout HarmonicsProcessor::layout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout params;
+
+    auto addFloat = [&params] (const char* id, const char* name, float lo, float hi, float step, float def, const char* label)
+    {
+        params.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                                 juce::NormalisableRange<float> { lo, hi, step, 1.0f },
+                                                                 def, withLabel (label)));
+    };
+    auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choices)
+    {
+        params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, 0));
+    };
+
+    const juce::StringArray types { "Triode", "Pentode", "Tape" };
+
+    addFloat (ids::drive, "Drive", 0.0f, 24.0f, 0.1f, 0.0f, "dB");
+    addFloat (ids::low, "Low", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    addFloat (ids::mid, "Mid", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    addFloat (ids::high, "High", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    addChoice (ids::mode, "Tube (old sessions)", types);
+    addChoice (ids::bypass, "Bypass", { "Active", "Bypass" });
+
+    const char* bandNames[kNumBands] = { "Low", "Mid", "High" };
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        const juce::String name (bandNames[b]);
+        addChoice (ids::bandOn[b], name + " On", { "Active", "Off" });
+        addChoice (ids::bandType[b], name + " Type", types);
+        addChoice (ids::bandSolo[b], name + " Solo", { "Off", "Solo" });
+    }
+
+    addChoice (ids::modelink, "Type Link", { "Linked", "Free" });
+    addChoice (ids::match, "Match", { "Off", "On" });
+    addFloat (ids::mix, "Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
+    return params;
+}
+
+//==============================================================================
+const juce::String HarmonicsProcessor::getName() const { return "VX Vuruvidad"; }
+double HarmonicsProcessor::getTailLengthSeconds() const { return 0.0; }
+bool HarmonicsProcessor::acceptsMidi() const { return false; }
+bool HarmonicsProcessor::producesMidi() const { return false; }
+bool HarmonicsProcessor::hasEditor() const { return true; }
+int HarmonicsProcessor::getNumPrograms() { return 1; }
+int HarmonicsProcessor::getCurrentProgram() { return 0; }
+void HarmonicsProcessor::setCurrentProgram (int) {}
+const juce::String HarmonicsProcessor::getProgramName (int) { return {}; }
+void HarmonicsProcessor::changeProgramName (int, const juce::String&) {}
+void HarmonicsProcessor::releaseResources() {}
+
+juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool HarmonicsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const double rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    currentSampleRate.store (rate);
+    maxBlockSize = std::max (samplesPerBlock, kMinBlockSize);
+
+    const auto low200 = designButterworth (CrossoverSide::lowpass, kLowCrossoverHz, rate);
+    const auto high200 = designButterworth (CrossoverSide::highpass, kLowCrossoverHz, rate);
+    const auto lowF2 = designButterworth (CrossoverSide::lowpass, upperCrossoverHz (rate), rate);
+    const auto highF2 = designButterworth (CrossoverSide::highpass, upperCrossoverHz (rate), rate);
+    split1Lowpass.setCoefficients (low200);
+    split1Highpass.setCoefficients (high200);
+    split2Lowpass.setCoefficients (lowF2);
+    lowAllpassLowpass.setCoefficients (lowF2);
+    split2Highpass.setCoefficients (highF2);
+    lowAllpassHighpass.setCoefficients (highF2);
+
+    auto makeOversampler = [this] (size_t channels)
+    {
+        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+            channels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+        os->initProcessing ((size_t) maxBlockSize);
+        os->reset();
+        return os;
+    };
+
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        bandOversampler[(size_t) b] = makeOversampler (2);
+        bandBuffer[(size_t) b].setSize (2, maxBlockSize);
+        bandBuffer[(size_t) b].clear();
+    }
+    harmonicsOversampler = makeOversampler (1);
+    harmonicsBuffer.setSize (1, maxBlockSize);
+    harmonicsBuffer.clear();
+    harmonicsAccumulator.assign ((size_t) (4 * maxBlockSize + 16), 0.0f);
+
+    const bool bypassed = isOn (raw.bypass);
+    for (int b = 0; b < kNumBands; ++b)
+    {
+        trackers[(size_t) b].reset();
+        driveGain[(size_t) b] = 1.0f;
+        soloGain[(size_t) b] = 1.0f;
+        bandOnGain[(size_t) b] = (bypassed || isOn (raw.bandOff[(size_t) b])) ? 0.0f : 1.0f;
+    }
+    mixGain = finiteIn (load (raw.mix), 0.0f, 100.0f, 100.0f) / 100.0f;
+
+    setLatencySamples ((int) std::lround (bandOversampler[0]->getLatencyInSamples()));
+}
+
+void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const float* left = numChannels > 0 ? buffer.getReadPointer (0) : nullptr;
+    const float* right = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float v = 0.0f;
+        if (right != nullptr)
+            v = 0.5f * left[i] + 0.5f * right[i];
+        else if (left != nullptr)
+            v = left[i];
+        ring[(size_t) ((blockStartPos + i) & kRingMask)].store (std::isfinite (v) ? v : 0.0f, std::memory_order_relaxed);
+    }
+}
+
+void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Hosts prepare before processing; should one not, the audio passes untouched.
+    if (bandOversampler[0] == nullptr)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const int nch = std::min (numChannels, 2);
+
+    blockStartPos = ringWritePos.load (std::memory_order_relaxed);
+    writeMonoToRing (inputRing, buffer, n);
+
+    if (n > 0 && nch > 0)
+        for (int offset = 0; offset < n; offset += maxBlockSize)
+            processSubBlock (buffer, offset, std::min (n - offset, maxBlockSize), nch);
+
+    writeMonoToRing (outputRing, buffer, n);
+    ringWritePos.store ((blockStartPos + std::max (n, 0)) & kRingMask, std::memory_order_release);
+
+    for (int c = 2; c < numChannels; ++c)
+        buffer.clear (c, 0, n);
+}
+
+void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch)
+{
+    SubBlockSettings settings {};
+    settings.match = isOn (raw.match);
+    settings.bypass = isOn (raw.bypass);
+    settings.driveDb = finiteIn (load (raw.drive), 0.0f, 24.0f, 0.0f);
+    settings.mixTarget = finiteIn (load (raw.mix), 0.0f, 100.0f, 100.0f) / 100.0f;
+
+    for (int c = 0; c < nch; ++c)
+    {
+        const float* in = buffer.getReadPointer (c, offset);
+        float* lowBand = bandBuffer[0].getWritePointer (c);
+        float* midBand = bandBuffer[1].getWritePointer (c);
+        float* highBand = bandBuffer[2].getWritePointer (c);
+        for (int i = 0; i < len; ++i)
+        {
+            const float lows = split1Lowpass.process (c, in[i]);
+            const float highs = split1Highpass.process (c, in[i]);
+            // The Low band passes an f2 all-pass so the three bands sum to an all-passed input.
+            lowBand[i] = lowAllpassLowpass.process (c, lows) + lowAllpassHighpass.process (c, lows);
+            midBand[i] = split2Lowpass.process (c, highs);
+            highBand[i] = split2Highpass.process (c, highs);
+        }
+    }
+
+    settings.anySolo = ! settings.bypass
+                    && (isOn (raw.solo[0]) || isOn (raw.solo[1]) || isOn (raw.solo[2]));
+
+    for (int c = 0; c < nch; ++c)
+        buffer.clear (c, offset, len);
+
+    settings.withHarmonics = graphReaders.load (std::memory_order_relaxed) > 0;
+    if (settings.withHarmonics)
+        std::fill (harmonicsAccumulator.begin(), harmonicsAccumulator.end(), 0.0f);
+
+    bool finite = true;
+    for (int b = 0; b < kNumBands; ++b)
+        finite = processBand (b, buffer, offset, len, nch, settings) && finite;
+
+    mixGain = settings.mixTarget;
+
+    // One cheap pass per sub-block: x * 0 is NaN exactly when x is not finite.
+    float probe = 0.0f;
+    for (int c = 0; c < nch; ++c)
+    {
+        const float* out = buffer.getReadPointer (c, offset);
+        for (int i = 0; i < len; ++i)
+            probe += out[i] * 0.0f;
+    }
+
+    if (! finite || ! std::isfinite (probe))
+        recoverFromNonFinite (buffer, offset, len, nch);
+    else if (settings.withHarmonics)
+        writeHarmonics (offset, len);
+}
+
+bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer, int offset, int len, int nch,
+                                      const SubBlockSettings& settings)
+{
+    const auto b = (size_t) band;
+    auto& bandSignal = bandBuffer[b];
+    if (buffer.getNumChannels() == 1)
+        bandSignal.clear (1, 0, len);
+
+    const float g1 = bandDriveGain (settings.driveDb, finiteIn (load (raw.amount[b]), 0.0f, 200.0f, 100.0f));
+    const float typeValue = load (raw.type[b]);
+    const int type = std::isfinite (typeValue) ? (int) std::lround (typeValue) : 0;
+    const bool active = ! settings.bypass && ! isOn (raw.bandOff[b]);
+    const float o1 = active ? 1.0f : 0.0f;
+
+    juce::dsp::AudioBlock<float> block (bandSignal.getArrayOfWritePointers(), 2, (size_t) len);
+    auto oversampled = bandOversampler[b]->processSamplesUp (block);
+
+    BandSums sums;
+    switch (generatorTypeFromIndex (type))
+    {
+        case pentode: runGenerator<pentode> (band, oversampled, nch, settings, g1, o1, sums); break;
+        case tape:    runGenerator<tape> (band, oversampled, nch, settings, g1, o1, sums); break;
+        case triode:
+        default:      runGenerator<triode> (band, oversampled, nch, settings, g1, o1, sums); break;
+    }
+
+    bandOversampler[b]->processSamplesDown (block);
+    driveGain[b] = g1;
+    bandOnGain[b] = o1;
+
+    auto& tracker = trackers[b];
+    tracker.update (sums, (int) oversampled.getNumSamples() * nch, len, currentSampleRate.load (std::memory_order_relaxed));
+    bandLevelDb[b].store (tracker.levelDb (active), std::memory_order_relaxed);
+
+    const float s1 = ! settings.anySolo ? 1.0f : (isOn (raw.solo[b]) ? 1.0f : 0.0f);
+    const float s0 = soloGain[b];
+    const float soloStep = (s1 - s0) / (float) len;
+    for (int c = 0; c < nch; ++c)
+    {
+        float* out = buffer.getWritePointer (c, offset);
+        const float* in = bandSignal.getReadPointer (c);
+        for (int i = 0; i < len; ++i)
+            out[i] += (s0 + soloStep * (float) i) * in[i];
+    }
+    soloGain[b] = s1;
+
+    return std::isfinite (sums.dry) && std::isfinite (sums.shaped) && std::isfinite (sums.added) && tracker.isFinite();
+}
+
+template <GeneratorType type>
+void HarmonicsProcessor::runGenerator (int band, juce::dsp::AudioBlock<float>& oversampled, int nch,
+                                       const SubBlockSettings& settings, float g1, float o1, BandSums& sums)
+{
+    const auto b = (size_t) band;
+    const int numOversampled = (int) oversampled.getNumSamples();
+    const float scale = 1.0f / (float) numOversampled;
+    const float g0 = driveGain[b], gStep = (g1 - g0) * scale;
+    const float m0 = mixGain, mStep = (settings.mixTarget - m0) * scale;
+    const float o0 = bandOnGain[b], oStep = (o1 - o0) * scale;
+    const float matchGain = trackers[b].matchGain;
+    const float perChannel = 1.0f / (float) nch;
+    float* accumulator = harmonicsAccumulator.data();
+
+    for (int c = 0; c < nch; ++c)
+    {
+        float* samples = oversampled.getChannelPointer ((size_t) c);
+        for (int j = 1; j <= numOversampled; ++j)
+        {
+            const float g = g0 + gStep * (float) j;
+            const float blend = (o0 + oStep * (float) j) * (m0 + mStep * (float) j);
+            const float x = samples[j - 1];
+            const auto shaped = shapeSample<type> (g, x, settings.match, matchGain, sums);
+            samples[j - 1] = x + (shaped.wet - x) * blend;
+            if (settings.withHarmonics)
+                accumulator[j - 1] += shaped.d * blend * perChannel;
+        }
+    }
+}
+
+void HarmonicsProcessor::writeHarmonics (int offset, int len)
+{
+    harmonicsBuffer.clear (0, 0, len);
+    juce::dsp::AudioBlock<float> block (harmonicsBuffer.getArrayOfWritePointers(), 1, (size_t) len);
+    auto oversampled = harmonicsOversampler->processSamplesUp (block);
+    std::copy_n (harmonicsAccumulator.data(), oversampled.getNumSamples(), oversampled.getChannelPointer (0));
+    harmonicsOversampler->processSamplesDown (block);
+
+    const float* added = harmonicsBuffer.getReadPointer (0);
+    for (int i = 0; i < len; ++i)
+        harmonicsRing[(size_t) ((blockStartPos + offset + i) & kRingMask)].store (added[i], std::memory_order_relaxed);
+}
+
+// A NaN or Inf from the host (or a filter overflow on absurd levels) would otherwise stay in
+// the filter and tracker states for good: silence this sub-block and start the chain clean.
+void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch)
+{
+    for (int c = 0; c < nch; ++c)
+        buffer.clear (c, offset, len);
+
+    for (auto* filter : { &split1Lowpass, &split1Highpass, &split2Lowpass, &split2Highpass,
+                          &lowAllpassLowpass, &lowAllpassHighpass })
+        filter->resetState();
+    for (auto& os : bandOversampler)
+        os->reset();
+    harmonicsOversampler->reset();
+    for (size_t b = 0; b < (size_t) kNumBands; ++b)
+    {
+        trackers[b].reset();
+        bandLevelDb[b].store (kSilentLevelDb, std::memory_order_relaxed);
+    }
+}
+
+//==============================================================================
+juce::RangedAudioParameter& HarmonicsProcessor::typeParameter (int band) const
+{
+    return *parameters.getParameter (ids::bandType[band]);
+}
+
+int HarmonicsProcessor::roundedType (int band) const noexcept
+{
+    const float v = load (raw.type[(size_t) band]);
+    return std::isfinite (v) ? (int) std::lround (v) : 0;
+}
+
+bool HarmonicsProcessor::isLinked() const noexcept
+{
+    return load (raw.modelink) < 0.5f;
+}
+
+void HarmonicsProcessor::setBandMode (int band, int mode)
+{
+    mode = std::clamp (mode, 0, 2);
+    auto setIfDifferent = [this, mode] (int b)
+    {
+        if (roundedType (b) != mode)
+        {
+            auto& p = typeParameter (b);
+            p.setValueNotifyingHost (p.convertTo0to1 ((float) mode));
+        }
+    };
+
+    if (isLinked())
+    {
+        for (int b = 0; b < kNumBands; ++b)
+            setIfDifferent (b);
+        lastModes = { mode, mode, mode };
+    }
+    else if (band >= 0 && band < kNumBands)
+    {
+        setIfDifferent (band);
+    }
+}
+
+void HarmonicsProcessor::timerCallback()
+{
+    std::array<int, kNumBands> m { roundedType (0), roundedType (1), roundedType (2) };
+    const bool linked = isLinked();
+
+    if (! modesCaptured.load())
+    {
+        lastModes = m;
+        wasLinked = linked;
+        modesCaptured.store (true);
+        return;
+    }
+
+    if (linked)
+    {
+        // The lowest changed band wins; switching the link on adopts the Low band's type.
+        int leader = -1;
+        for (int b = 0; b < kNumBands && leader < 0; ++b)
+            if (m[(size_t) b] != lastModes[(size_t) b])
+                leader = b;
+        if (leader < 0 && ! wasLinked)
+            leader = 0;
+
+        if (leader >= 0)
+        {
+            const int mode = m[(size_t) leader];
+            setBandMode (leader, mode);
+            m = { mode, mode, mode };
+        }
+    }
+
+    lastModes = m;
+    wasLinked = linked;
+}
+
+//==============================================================================
+void HarmonicsProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    loadState (data, sizeInBytes);
+}
+
+bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return false;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kTreeType.toString()))
+        return false;
+
+    // Saved as written, the tree keeps its own type even when a session spelled it differently.
+    xml->setTagName (kTreeType.toString());
+
+    // Every stored value becomes a finite number inside its parameter's range; a value that is
+    // not a number keeps the parameter's current value.
+    for (auto* child : xml->getChildIterator())
+    {
+        auto* param = parameters.getParameter (child->getStringAttribute ("id"));
+        if (param == nullptr || ! child->hasAttribute ("value"))
+            continue;
+
+        const auto& range = param->getNormalisableRange();
+        const auto parsed = parseFiniteNumber (child->getStringAttribute ("value"));
+        const double value = parsed.has_value() ? std::clamp (*parsed, (double) range.start, (double) range.end)
+                                                : (double) param->convertFrom0to1 (param->getValue());
+        child->setAttribute ("value", value);
+    }
+
+    const bool predatesBandTypes = ! xml->toString().contains (ids::lowmode);
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    if (predatesBandTypes)
+    {
+        const float legacyMode = load (raw.mode);
+        for (int b = 0; b < kNumBands; ++b)
+        {
+            auto& p = typeParameter (b);
+            p.setValueNotifyingHost (p.convertTo0to1 (legacyMode));
+        }
+    }
+
+    modesCaptured.store (false);
+    return true;
+}

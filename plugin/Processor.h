@@ -1,0 +1,134 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "Parameters.h"
+#include "dsp/Crossover.h"
+#include "dsp/Generators.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// VX Vuruvidad's audio engine: a three-band Linkwitz-Riley split, four-times oversampled
+// harmonic generators per band, and the taps the editor reads.
+class HarmonicsProcessor : public juce::AudioProcessor,
+                           public juce::Timer
+{
+public:
+    static constexpr int kNumBands = vuruvidad::ids::numBands;
+    static constexpr int kRingSize = 8192;
+    static constexpr int kRingMask = kRingSize - 1;
+    static constexpr int kMinBlockSize = 16;
+
+    // Ring elements are relaxed atomics so the editor may read while the audio thread writes.
+    using TapRing = std::array<std::atomic<float>, kRingSize>;
+
+    HarmonicsProcessor();
+    ~HarmonicsProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Type link: keeps the three band types equal while "modelink" is "Linked".
+    void timerCallback() override;
+    void setBandMode (int band, int mode);
+
+    // Applies a saved session; returns false (and changes nothing) when the block is rejected.
+    bool loadState (const void* data, int sizeInBytes);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Taps for the editor: written by the audio thread, read lock-free on the message thread.
+    TapRing inputRing;
+    TapRing outputRing;
+    TapRing harmonicsRing;
+    std::atomic<int> ringWritePos { 0 };
+    std::atomic<int> graphReaders { 0 };
+    std::array<std::atomic<float>, kNumBands> bandLevelDb;
+    std::atomic<double> currentSampleRate { 48000.0 };
+
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    float getMatchGain (int band) const noexcept { return trackers[(size_t) band].matchGain; }
+    bool modesAreCaptured() const noexcept { return modesCaptured.load(); }
+
+private:
+    struct RawParameters
+    {
+        std::atomic<float>* drive;
+        std::atomic<float>* mode;
+        std::atomic<float>* bypass;
+        std::atomic<float>* modelink;
+        std::atomic<float>* match;
+        std::atomic<float>* mix;
+        std::array<std::atomic<float>*, kNumBands> amount, bandOff, type, solo;
+    };
+
+    struct SubBlockSettings
+    {
+        float driveDb;
+        float mixTarget;
+        bool match;
+        bool bypass;
+        bool anySolo;
+        bool withHarmonics;
+    };
+
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
+    bool processBand (int band, juce::AudioBuffer<float>& buffer, int offset, int len, int nch, const SubBlockSettings&);
+    template <vuruvidad::GeneratorType type>
+    void runGenerator (int band, juce::dsp::AudioBlock<float>& oversampled, int nch, const SubBlockSettings&,
+                       float g1, float o1, vuruvidad::BandSums& sums);
+    void writeHarmonics (int offset, int len);
+    void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
+    void writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    juce::RangedAudioParameter& typeParameter (int band) const;
+    int roundedType (int band) const noexcept;
+    bool isLinked() const noexcept;
+
+    RawParameters raw {};
+
+    int blockStartPos = 0;
+    int maxBlockSize = 512;
+
+    vuruvidad::StereoLr4 split1Lowpass, split1Highpass, split2Lowpass, split2Highpass,
+        lowAllpassLowpass, lowAllpassHighpass;
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, kNumBands> bandOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> harmonicsOversampler;
+    std::array<juce::AudioBuffer<float>, kNumBands> bandBuffer;
+    juce::AudioBuffer<float> harmonicsBuffer;
+    std::vector<float> harmonicsAccumulator;
+
+    std::array<float, kNumBands> driveGain { 1.0f, 1.0f, 1.0f };
+    std::array<float, kNumBands> bandOnGain { 1.0f, 1.0f, 1.0f };
+    std::array<float, kNumBands> soloGain { 1.0f, 1.0f, 1.0f };
+    std::array<vuruvidad::BandPowerTracker, kNumBands> trackers;
+    float mixGain = 1.0f;
+
+    std::array<int, kNumBands> lastModes { 0, 0, 0 };
+    bool wasLinked = true;
+    std::atomic<bool> modesCaptured { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
+};

@@ -1,0 +1,172 @@
+#include "TestHelpers.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float min, max, step, defaultValue;
+    const char* label;
+    std::vector<const char*> choices; // empty for float parameters
+};
+
+const std::vector<ExpectedParameter> kTable {
+    { "drive", "Drive", 0, 24, 0.1f, 0, "dB", {} },
+    { "low", "Low", 0, 200, 1, 100, "%", {} },
+    { "mid", "Mid", 0, 200, 1, 100, "%", {} },
+    { "high", "High", 0, 200, 1, 100, "%", {} },
+    { "mode", "Tube (old sessions)", 0, 2, 1, 0, "", { "Triode", "Pentode", "Tape" } },
+    { "bypass", "Bypass", 0, 1, 1, 0, "", { "Active", "Bypass" } },
+    { "lowbyp", "Low On", 0, 1, 1, 0, "", { "Active", "Off" } },
+    { "lowmode", "Low Type", 0, 2, 1, 0, "", { "Triode", "Pentode", "Tape" } },
+    { "lowsolo", "Low Solo", 0, 1, 1, 0, "", { "Off", "Solo" } },
+    { "midbyp", "Mid On", 0, 1, 1, 0, "", { "Active", "Off" } },
+    { "midmode", "Mid Type", 0, 2, 1, 0, "", { "Triode", "Pentode", "Tape" } },
+    { "midsolo", "Mid Solo", 0, 1, 1, 0, "", { "Off", "Solo" } },
+    { "highbyp", "High On", 0, 1, 1, 0, "", { "Active", "Off" } },
+    { "highmode", "High Type", 0, 2, 1, 0, "", { "Triode", "Pentode", "Tape" } },
+    { "highsolo", "High Solo", 0, 1, 1, 0, "", { "Off", "Solo" } },
+    { "modelink", "Type Link", 0, 1, 1, 0, "", { "Linked", "Free" } },
+    { "match", "Match", 0, 1, 1, 0, "", { "Off", "On" } },
+    { "mix", "Mix", 0, 100, 0.1f, 100, "%", {} },
+};
+} // namespace
+
+TEST (Parameters, HostSeesTheEighteenInTableOrder)
+{
+    HarmonicsProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), (int) kTable.size());
+
+    for (size_t i = 0; i < kTable.size(); ++i)
+    {
+        const auto& e = kTable[i];
+        SCOPED_TRACE (e.id);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), e.id);
+        EXPECT_EQ (ranged->getName (100), e.name);
+        EXPECT_EQ (ranged->getLabel(), e.label);
+        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_EQ (ranged->getVersionHint(), 1);
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, e.min);
+        EXPECT_FLOAT_EQ (range.end, e.max);
+        EXPECT_FLOAT_EQ (range.interval, e.step);
+        EXPECT_FLOAT_EQ (range.skew, 1.0f);
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue);
+        EXPECT_FLOAT_EQ (getParam (p, e.id), e.defaultValue);
+
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged);
+        EXPECT_EQ (choice != nullptr, ! e.choices.empty());
+        if (choice != nullptr)
+        {
+            ASSERT_EQ (choice->choices.size(), (int) e.choices.size());
+            for (size_t k = 0; k < e.choices.size(); ++k)
+                EXPECT_EQ (choice->choices[(int) k], e.choices[k]);
+        }
+    }
+}
+
+TEST (Parameters, HostTextUsesTheStepsDecimals)
+{
+    HarmonicsProcessor p;
+    auto text = [&p] (const char* id, float rawValue)
+    {
+        auto* param = p.parameters.getParameter (id);
+        return param->getText (param->convertTo0to1 (rawValue), 64);
+    };
+    EXPECT_EQ (text ("drive", 0.0f), "0.0");
+    EXPECT_EQ (text ("drive", 12.34f), "12.3");
+    EXPECT_EQ (text ("low", 100.0f), "100");
+    EXPECT_EQ (text ("mix", 55.55f), "55.6");
+    EXPECT_EQ (text ("midmode", 2.0f), "Tape");
+
+    auto* drive = p.parameters.getParameter ("drive");
+    EXPECT_NEAR (drive->convertFrom0to1 (drive->getValueForText ("7.5")), 7.5f, 1e-5f);
+}
+
+TEST (Identity, FixedAnswersToTheHost)
+{
+    HarmonicsProcessor p;
+    EXPECT_EQ (p.getName(), "VX Vuruvidad");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    setParam (p, "drive", 9.0f);
+    p.setCurrentProgram (0);
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 9.0f);
+
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (Identity, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const std::vector<Case> cases {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::disabled(), false },
+    };
+
+    HarmonicsProcessor p;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted);
+    }
+
+    juce::AudioProcessor::BusesLayout noBuses;
+    EXPECT_FALSE (p.checkBusesLayoutSupported (noBuses));
+}
+
+TEST (Identity, EmbeddedLogoIsA360SquarePngWithAlpha)
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource ("logo_png", size);
+    ASSERT_NE (data, nullptr);
+    EXPECT_GT (size, 0);
+    EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename ("logo_png"), "logo.png");
+
+    int missingSize = 123;
+    EXPECT_EQ (BinaryData::getNamedResource ("no_such_png", missingSize), nullptr);
+    EXPECT_EQ (missingSize, 0);
+
+    const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 360);
+    EXPECT_EQ (image.getHeight(), 360);
+    EXPECT_TRUE (image.hasAlphaChannel());
+    EXPECT_EQ (image.getPixelAt (2, 2).getAlpha(), 0);       // transparent corner
+    EXPECT_EQ (image.getPixelAt (180, 180).getAlpha(), 255); // solid emblem
+}

@@ -1,0 +1,75 @@
+#include "AllocationGuard.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+// Runs one block of every size and channel count through a prepared processor and returns
+// the number of heap allocations the audio thread made.
+std::size_t allocationsWhileProcessing (HarmonicsProcessor& p)
+{
+    juce::MidiBuffer midi;
+    std::size_t total = 0;
+    for (int channels : { 1, 2, 3 })
+        for (int size : { 1, 16, 511, 512, 513, 1500, 8192 })
+        {
+            juce::AudioBuffer<float> buffer (channels, size);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < size; ++i)
+                    buffer.setSample (c, i, 0.7f * std::sin (0.05f * (float) i));
+
+            AllocationGuard guard;
+            p.processBlock (buffer, midi);
+            total += guard.allocations();
+        }
+    return total;
+}
+} // namespace
+
+TEST (Realtime, GuardCountsAllocations)
+{
+    AllocationGuard guard;
+    auto* v = new std::vector<float> (100);
+    delete v;
+    EXPECT_GE (guard.allocations(), 2u);
+}
+
+TEST (Realtime, ProcessBlockNeverAllocates)
+{
+    struct Setting { const char* id; float value; };
+    const std::vector<std::vector<Setting>> settings {
+        {},
+        { { "drive", 24.0f }, { "match", 1.0f }, { "lowmode", 0.0f }, { "midmode", 1.0f }, { "highmode", 2.0f } },
+        { { "drive", 12.0f }, { "mix", 35.0f }, { "midsolo", 1.0f }, { "lowbyp", 1.0f } },
+        { { "bypass", 1.0f }, { "modelink", 1.0f } },
+    };
+
+    for (bool withGraph : { false, true })
+        for (const auto& s : settings)
+        {
+            HarmonicsProcessor p;
+            p.prepareToPlay (48000.0, 512);
+            if (withGraph)
+                p.graphReaders.fetch_add (1);
+            for (const auto& [id, value] : s)
+                setParam (p, id, value);
+            EXPECT_EQ (allocationsWhileProcessing (p), 0u) << "graph " << withGraph;
+        }
+}
+
+TEST (Realtime, NonFiniteRecoveryDoesNotAllocate)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.graphReaders.fetch_add (1);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    juce::MidiBuffer midi;
+    AllocationGuard guard;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (guard.allocations(), 0u);
+}

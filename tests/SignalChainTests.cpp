@@ -1,0 +1,291 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+int expectedOversamplerLatency()
+{
+    juce::dsp::Oversampling<float> os (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    os.initProcessing (512);
+    return (int) std::lround (os.getLatencyInSamples());
+}
+
+std::vector<float> impulseResponse (HarmonicsProcessor& p, int length)
+{
+    std::vector<std::vector<float>> input (2, std::vector<float> ((size_t) length, 0.0f));
+    input[0][0] = input[1][0] = 1.0f;
+    return process (p, input, 512)[0];
+}
+
+// Magnitude of a single-section biquad at f.
+double sectionGain (const vuruvidad::BiquadCoefficients& k, double f, double fs)
+{
+    const auto z = std::polar (1.0, -2 * kPi * f / fs);
+    const auto h = (k.b0 + k.b1 * z + k.b2 * z * z) / (1.0 + k.a1 * z + k.a2 * z * z);
+    return std::abs (h);
+}
+} // namespace
+
+TEST (Crossover, UpperSplitFollowsTheSampleRate)
+{
+    EXPECT_DOUBLE_EQ (vuruvidad::upperCrossoverHz (44100.0), 4000.0);
+    EXPECT_DOUBLE_EQ (vuruvidad::upperCrossoverHz (96000.0), 4000.0);
+    EXPECT_DOUBLE_EQ (vuruvidad::upperCrossoverHz (8000.0), 3600.0);
+}
+
+TEST (Crossover, SectionsAreButterworthAtTheirCorner)
+{
+    using vuruvidad::CrossoverSide;
+    for (double fs : { 44100.0, 8000.0 })
+        for (double fc : { 200.0, vuruvidad::upperCrossoverHz (fs) })
+        {
+            SCOPED_TRACE (fs);
+            SCOPED_TRACE (fc);
+            const auto lp = vuruvidad::designButterworth (CrossoverSide::lowpass, fc, fs);
+            const auto hp = vuruvidad::designButterworth (CrossoverSide::highpass, fc, fs);
+            // -3.01 dB at the corner per section (so -6.02 dB per Linkwitz-Riley pair).
+            EXPECT_NEAR (sectionGain (lp, fc, fs), std::sqrt (0.5), 1e-6);
+            EXPECT_NEAR (sectionGain (hp, fc, fs), std::sqrt (0.5), 1e-6);
+            EXPECT_NEAR (sectionGain (lp, 0.0, fs), 1.0, 1e-9);
+            EXPECT_NEAR (sectionGain (hp, fs / 2, fs), 1.0, 1e-9);
+            EXPECT_NEAR (sectionGain (hp, 0.0, fs), 0.0, 1e-9);
+            // Both sides share the denominator, as a Linkwitz-Riley pair must.
+            EXPECT_DOUBLE_EQ (lp.a1, hp.a1);
+            EXPECT_DOUBLE_EQ (lp.a2, hp.a2);
+            // Matches the independent cookbook design.
+            const auto ref = refBiquad (RefKind::lowpass, fc, fs);
+            EXPECT_NEAR (lp.b0, ref.b0, 1e-9);
+            EXPECT_NEAR (lp.a1, ref.a1, 1e-9);
+            EXPECT_NEAR (lp.a2, ref.a2, 1e-9);
+        }
+}
+
+TEST (SignalChain, ReportsTheOversamplersLatency)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (kRate, 512);
+    EXPECT_EQ (p.getLatencySamples(), expectedOversamplerLatency());
+    EXPECT_GT (p.getLatencySamples(), 0);
+
+    p.prepareToPlay (44100.0, 64);
+    EXPECT_EQ (p.getLatencySamples(), expectedOversamplerLatency());
+}
+
+TEST (SignalChain, MaxBlockSizeIsAtLeastSixteen)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (kRate, 4);
+    EXPECT_EQ (p.getMaxBlockSize(), 16);
+    p.prepareToPlay (kRate, 700);
+    EXPECT_EQ (p.getMaxBlockSize(), 700);
+}
+
+// With every band dry (all off, bypass, or mix 0) the plug-in is two all-passes and the
+// oversampling filters: flat in magnitude, and a null below 1 kHz against a reference.
+TEST (SignalChain, DrySettingsAreFlatAndNullAgainstTheAllpasses)
+{
+    struct DryCase { const char* what; std::vector<std::pair<const char*, float>> settings; };
+    const std::vector<DryCase> cases {
+        { "all bands off", { { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 } } },
+        { "bypass", { { "bypass", 1 } } },
+        { "mix 0", { { "mix", 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmonicsProcessor p;
+        setParam (p, "drive", 24.0f);
+        setParam (p, "lowmode", 1.0f);
+        for (auto [id, value] : c.settings)
+            setParam (p, id, value);
+        p.prepareToPlay (kRate, 512);
+        const int latency = p.getLatencySamples();
+
+        const auto h = impulseResponse (p, 16384);
+        for (double f = 20.0; f <= 15000.0; f *= 1.1)
+            EXPECT_NEAR (magnitudeDb (h, f, kRate), 0.0, 0.1) << "at " << f << " Hz";
+
+        p.prepareToPlay (kRate, 512);
+        const int length = 48000;
+        const auto x = sines ({ 60.0, 230.0, 470.0, 910.0 }, 0.2, kRate, length);
+        const auto y = process (p, { x, x }, 512);
+        const auto reference = referenceChain (x, twoAllpasses (kRate), latency);
+        EXPECT_LT (nullDepthDb (y[0], reference, 4800, (size_t) length), -60.0);
+        EXPECT_LT (nullDepthDb (y[1], reference, 4800, (size_t) length), -60.0);
+    }
+}
+
+TEST (SignalChain, SoloKeepsOnlyTheSoloedBands)
+{
+    const auto hp200 = refBiquad (RefKind::highpass, 200, kRate), lp200 = refBiquad (RefKind::lowpass, 200, kRate);
+    const auto hpF2 = refBiquad (RefKind::highpass, 4000, kRate), lpF2 = refBiquad (RefKind::lowpass, 4000, kRate);
+    struct Case { const char* what; std::vector<const char*> solos; std::vector<std::vector<RefBiquad>> bands; };
+    const std::vector<Case> cases {
+        { "mid", { "midsolo" }, { { hp200, hp200, lpF2, lpF2 } } },
+        { "low and high", { "lowsolo", "highsolo" }, { { lp200, lp200 }, { hp200, hp200, hpF2, hpF2 } } },
+        { "none", {}, { { lp200, lp200 }, { hp200, hp200, lpF2, lpF2 }, { hp200, hp200, hpF2, hpF2 } } },
+    };
+    const std::vector<double> tones { 50.0, 700.0, 1500.0, 9000.0 };
+    const double amplitude = 0.2;
+    const int length = 96000;
+    const auto x = sines ({ 50.0, 700.0, 1500.0, 9000.0 }, amplitude, kRate, length);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HarmonicsProcessor p;
+        setParam (p, "mix", 0.0f); // dry bands: the expected levels are the crossover's alone
+        p.prepareToPlay (kRate, 512);
+        for (auto* id : c.solos)
+            setParam (p, id, 1.0f); // fades the others out over the first sub-block
+        const auto y = process (p, { x, x }, 512);
+
+        for (double f : tones)
+        {
+            // Sum the soloed bands' complex responses (the Low band also carries the f2 all-pass).
+            std::complex<double> h = 0;
+            for (const auto& band : c.bands)
+            {
+                auto chain = band;
+                if (band.size() == 2)
+                    chain.push_back (refBiquad (RefKind::allpass, 4000, kRate));
+                h += chainResponse (chain, f, kRate);
+            }
+            const double expected = 20.0 * std::log10 (amplitude * std::abs (h));
+            EXPECT_NEAR (toneLevelDb (y[0], f, kRate, 48000, 48000), expected, 0.5) << f << " Hz";
+        }
+    }
+}
+
+TEST (SignalChain, BypassIgnoresSolo)
+{
+    HarmonicsProcessor p;
+    setParam (p, "drive", 12.0f);
+    setParam (p, "midsolo", 1.0f);
+    setParam (p, "bypass", 1.0f);
+    p.prepareToPlay (kRate, 512);
+    const int length = 48000;
+    const auto x = sines ({ 60.0, 400.0, 8000.0 }, 0.3, kRate, length);
+    const auto y = process (p, { x, x }, 512);
+    for (double f : { 60.0, 400.0, 8000.0 })
+        EXPECT_NEAR (toneLevelDb (y[0], f, kRate, 24000, 24000), 20.0 * std::log10 (0.3), 0.05) << f;
+}
+
+// A host that announces 512 and sends 1500 gets sub-blocks of 512, 512 and 476: the
+// parameter ramps land exactly as if the host had sent those three blocks.
+TEST (SignalChain, LongBlocksAreSplitIntoAnnouncedSubBlocks)
+{
+    const int length = 1500;
+    const auto x = sines ({ 110.0, 2500.0 }, 0.4, kRate, 6000);
+
+    auto run = [&] (std::vector<int> blockSizes)
+    {
+        HarmonicsProcessor p;
+        p.prepareToPlay (kRate, 512);
+        process (p, { x, x }, 512); // warm up with the defaults
+        setParam (p, "drive", 18.0f);
+        setParam (p, "mix", 40.0f);
+        setParam (p, "highbyp", 1.0f);
+        std::vector<float> out;
+        int start = 0;
+        for (int size : blockSizes)
+        {
+            std::vector<std::vector<float>> block (2, std::vector<float> (x.begin() + start, x.begin() + start + size));
+            const auto y = process (p, block, size);
+            out.insert (out.end(), y[0].begin(), y[0].end());
+            start += size;
+        }
+        return out;
+    };
+
+    const auto oneHostBlock = run ({ length });
+    EXPECT_EQ (oneHostBlock, run ({ 512, 512, 476 }));
+    EXPECT_NE (oneHostBlock, run ({ 500, 500, 500 }));
+    ASSERT_EQ (oneHostBlock.size(), (size_t) length);
+    for (float v : oneHostBlock)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (SignalChain, BypassTakesEffectAtTheNextSubBlockAndGlides)
+{
+    HarmonicsProcessor p;
+    setParam (p, "drive", 24.0f);
+    p.prepareToPlay (kRate, 64);
+    const int latency = p.getLatencySamples();
+    const int length = 64 * 40;
+    const auto x = sines ({ 300.0 }, 0.5, kRate, length);
+
+    // Driven output for reference, then the same with bypass switched on after block 20.
+    HarmonicsProcessor driven;
+    setParam (driven, "drive", 24.0f);
+    driven.prepareToPlay (kRate, 64);
+    const auto wet = process (driven, { x, x }, 64)[0];
+
+    std::vector<float> y;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 40; ++b)
+    {
+        if (b == 20)
+            setParam (p, "bypass", 1.0f);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, x.data() + b * 64, 64);
+        p.processBlock (buffer, midi);
+        y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+    }
+
+    const auto dry = referenceChain (x, twoAllpasses (kRate), latency);
+    // Untouched until the switch shows at the output...
+    for (int i = 0; i < 20 * 64; ++i)
+        ASSERT_EQ (y[(size_t) i], wet[(size_t) i]) << i;
+    // ...and fully dry one sub-block (plus the filters' reach) later.
+    EXPECT_LT (nullDepthDb (y, dry, (size_t) (22 * 64 + 2 * latency), (size_t) length), -50.0);
+}
+
+TEST (SignalChain, UnpreparedProcessorPassesAudioThrough)
+{
+    HarmonicsProcessor p;
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (c, i, std::sin (0.01f * (float) (i + c)));
+    juce::AudioBuffer<float> original (buffer);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+}
+
+TEST (SignalChain, ChannelCountsAndEmptyBlocks)
+{
+    HarmonicsProcessor p;
+    setParam (p, "drive", 6.0f);
+    p.prepareToPlay (kRate, 512);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, midi);
+
+    // Mono is processed on its own channel, like the left channel of a stereo pair.
+    const auto x = sines ({ 440.0 }, 0.5, kRate, 4096);
+    const auto mono = process (p, { x }, 512)[0];
+    p.prepareToPlay (kRate, 512);
+    const auto stereo = process (p, { x, x }, 512);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (mono[i], stereo[0][i], 1e-6f) << i;
+
+    // A third channel is silenced.
+    p.prepareToPlay (kRate, 512);
+    const auto three = process (p, { x, x, x }, 512);
+    for (float v : three[2])
+        ASSERT_EQ (v, 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (three[0][i], stereo[0][i], 1e-6f) << i;
+}

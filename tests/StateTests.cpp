@@ -1,0 +1,313 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+std::vector<float> allValues (HarmonicsProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* id : vuruvidad::ids::all)
+        v.push_back (getParam (p, id));
+    return v;
+}
+
+juce::MemoryBlock blockFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+const std::vector<std::pair<const char*, float>> kNonDefaults {
+    { "drive", 13.7f }, { "low", 150 }, { "mid", 20 }, { "high", 199 }, { "mode", 2 }, { "bypass", 1 },
+    { "lowbyp", 1 }, { "lowmode", 1 }, { "lowsolo", 1 }, { "midbyp", 1 }, { "midmode", 2 }, { "midsolo", 1 },
+    { "highbyp", 1 }, { "highmode", 1 }, { "highsolo", 1 }, { "modelink", 1 }, { "match", 1 }, { "mix", 42.5f },
+};
+} // namespace
+
+TEST (State, RoundTripThroughTheByteForm)
+{
+    HarmonicsProcessor source;
+    for (auto [id, value] : kNonDefaults)
+        setParam (source, id, value);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    // "VC2!", the text length, one line of XML and a closing zero byte.
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VXHarmonics>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), 18);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_EQ (child->getTagName(), "PARAM");
+    EXPECT_NEAR (xml->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 13.7, 1e-5);
+
+    HarmonicsProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (restored), allValues (source));
+    EXPECT_FLOAT_EQ (getParam (restored, "lowmode"), 1.0f); // no migration: "lowmode" is in the text
+}
+
+TEST (State, OldSessionGetsItsModeOnEveryBand)
+{
+    HarmonicsProcessor p;
+    setParam (p, "midmode", 1.0f);
+    const auto block = blockFromXml ("<VXHarmonics><PARAM id=\"drive\" value=\"6.5\"/><PARAM id=\"low\" value=\"80\"/>"
+                                     "<PARAM id=\"mid\" value=\"90\"/><PARAM id=\"high\" value=\"110\"/>"
+                                     "<PARAM id=\"mode\" value=\"2\"/><PARAM id=\"bypass\" value=\"0\"/></VXHarmonics>");
+    EXPECT_TRUE (p.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 6.5f);
+    EXPECT_FLOAT_EQ (getParam (p, "high"), 110.0f);
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_FLOAT_EQ (getParam (p, id), 2.0f) << id;
+}
+
+TEST (State, RejectedBlocksChangeNothing)
+{
+    const auto good = blockFromXml ("<VXHarmonics><PARAM id=\"drive\" value=\"3\"/></VXHarmonics>");
+    auto withLength = [&good] (juce::uint32 length)
+    {
+        auto b = good;
+        static_cast<juce::uint32*> (b.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+        return b;
+    };
+    auto truncated = [&good] (size_t size) { return juce::MemoryBlock (good.getData(), size); };
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "empty", juce::MemoryBlock() },
+        { "magic only", truncated (4) },
+        { "exactly eight bytes", truncated (8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength (0) },
+        { "negative length", withLength (0x80000000u) },
+        { "foreign root", blockFromXml ("<OtherPlugin><PARAM id=\"drive\" value=\"3\"/></OtherPlugin>") },
+        { "not xml", [] { juce::MemoryBlock b; juce::MemoryOutputStream out (b, false); out.writeInt (0x21324356); out.writeInt (5); out.write ("hello", 5); out.writeByte (0); return b; }() },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        SCOPED_TRACE (what);
+        HarmonicsProcessor p;
+        setParam (p, "drive", 11.0f);
+        p.timerCallback();
+        ASSERT_TRUE (p.modesAreCaptured());
+        const auto before = allValues (p);
+        EXPECT_FALSE (p.loadState (block.getData(), (int) block.getSize()));
+        EXPECT_EQ (allValues (p), before);
+        EXPECT_TRUE (p.modesAreCaptured());
+    }
+
+    HarmonicsProcessor p;
+    EXPECT_FALSE (p.loadState (nullptr, 100));
+}
+
+TEST (State, LengthLargerThanTheDataIsCutAndCaseIsIgnored)
+{
+    auto block = blockFromXml ("<vxharmonics><PARAM id=\"drive\" value=\"4\"/><PARAM id=\"lowmode\" value=\"1\"/></vxharmonics>");
+    static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 1000000);
+    HarmonicsProcessor p;
+    EXPECT_TRUE (p.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 4.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
+
+    // Saved again, the tree keeps its own type.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    EXPECT_TRUE (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->hasTagName ("VXHarmonics"));
+}
+
+TEST (State, ValuesThatAreNotNumbersKeepTheCurrentSetting)
+{
+    HarmonicsProcessor p;
+    setParam (p, "drive", 5.0f);
+    setParam (p, "mix", 70.0f);
+    setParam (p, "low", 30.0f);
+    const auto block = blockFromXml ("<VXHarmonics>"
+                                     "<PARAM id=\"drive\" value=\"nan\"/><PARAM id=\"mix\" value=\"inf\"/>"
+                                     "<PARAM id=\"low\" value=\"\"/><PARAM id=\"mid\" value=\"1e999\"/>"
+                                     "<PARAM id=\"high\" value=\"500\"/><PARAM id=\"lowmode\" value=\"-4\"/>"
+                                     "<PARAM id=\"midmode\" value=\"12abc\"/><PARAM id=\"highmode\" value=\" 2 \"/>"
+                                     "</VXHarmonics>");
+    EXPECT_TRUE (p.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 5.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "mix"), 70.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "low"), 30.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "mid"), 100.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "high"), 200.0f); // clamped
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 0.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 0.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
+}
+
+// Mutated and random blocks: every one is either accepted or ignored as a whole, and no
+// parameter ever holds a non-finite or out-of-range value.
+TEST (State, FuzzedBlocks)
+{
+    HarmonicsProcessor source;
+    for (auto [id, value] : kNonDefaults)
+        setParam (source, id, value);
+    juce::MemoryBlock seed;
+    source.getStateInformation (seed);
+    const juce::String seedText = juce::String::fromUTF8 (static_cast<const char*> (seed.getData()) + 8, (int) seed.getSize() - 9);
+
+    HarmonicsProcessor p;
+    std::vector<juce::RangedAudioParameter*> params;
+    for (auto* id : vuruvidad::ids::all)
+        params.push_back (p.parameters.getParameter (id));
+
+    juce::Random rng (20261216);
+    const char* garbage[] = { "<", ">", "\"", "&amp;", "<!DOCTYPE x [<!ENTITY a \"b\">]>", "value=\"nan\"", "<PARAM id=\"drive\" value=\"1e30\"/>",
+                              "</VXHarmonics>", "<![CDATA[", "\xff\xfe", "id=\"mix\"", "\0", "<PARAM/>" };
+    int accepted = 0, ignored = 0;
+
+    for (int iteration = 0; iteration < 100000; ++iteration)
+    {
+        juce::MemoryBlock block (seed);
+        switch (rng.nextInt (6))
+        {
+            case 0: block.setSize ((size_t) rng.nextInt ((int) seed.getSize() + 1)); break; // truncation
+            case 1:
+                for (int flips = rng.nextInt (8) + 1; --flips >= 0;)
+                    static_cast<char*> (block.getData())[rng.nextInt ((int) block.getSize())] ^= (char) (1 << rng.nextInt (8));
+                break;
+            case 2: static_cast<juce::uint32*> (block.getData())[1] = (juce::uint32) rng.nextInt(); break; // length field
+            case 3:
+            {
+                auto text = seedText;
+                for (int edits = rng.nextInt (4) + 1; --edits >= 0;)
+                    text = text.replaceSection (rng.nextInt (text.length()), rng.nextInt (12), garbage[rng.nextInt (13)]);
+                juce::MemoryOutputStream out (block, false);
+                out.writeInt (0x21324356);
+                out.writeInt ((int) text.getNumBytesAsUTF8());
+                out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+                out.writeByte (0);
+                break;
+            }
+            case 4:
+                block.setSize ((size_t) rng.nextInt (64));
+                for (size_t i = 0; i < block.getSize(); ++i)
+                    static_cast<char*> (block.getData())[i] = (char) rng.nextInt (256);
+                if (block.getSize() >= 8 && rng.nextBool())
+                    static_cast<juce::uint32*> (block.getData())[0] = 0x21324356;
+                break;
+            default:
+                static_cast<juce::uint32*> (block.getData())[1] = 0x7fffffff; // huge length
+                break;
+        }
+
+        // Start each round from a known, non-default setting so "ignored" is visible.
+        setParam (p, "drive", 1.5f);
+        const auto before = allValues (p);
+        const bool ok = p.loadState (block.getData(), (int) block.getSize());
+        const auto after = allValues (p);
+        (ok ? accepted : ignored)++;
+        if (! ok)
+        {
+            ASSERT_EQ (after, before) << iteration;
+        }
+
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            const auto& range = params[i]->getNormalisableRange();
+            ASSERT_TRUE (std::isfinite (after[i])) << iteration;
+            ASSERT_GE (after[i], range.start) << iteration;
+            ASSERT_LE (after[i], range.end) << iteration;
+        }
+    }
+    EXPECT_GT (accepted, 1000);
+    EXPECT_GT (ignored, 1000);
+}
+
+TEST (TypeLink, LinkedChangesSpreadWithinOneTick)
+{
+    HarmonicsProcessor p;
+    p.timerCallback(); // first tick only captures
+    setParam (p, "midmode", 2.0f);
+    p.timerCallback();
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 2.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
+
+    // Several bands changed in one tick: the lowest wins.
+    setParam (p, "highmode", 0.0f);
+    setParam (p, "lowmode", 1.0f);
+    p.timerCallback();
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
+    EXPECT_FLOAT_EQ (getParam (p, "mode"), 0.0f); // the legacy type is never touched
+}
+
+TEST (TypeLink, FreeBandsAreIndependentUntilLinked)
+{
+    HarmonicsProcessor p;
+    setParam (p, "modelink", 1.0f);
+    p.timerCallback();
+    setParam (p, "lowmode", 1.0f);
+    setParam (p, "midmode", 2.0f);
+    p.timerCallback();
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 2.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 0.0f);
+
+    p.setBandMode (2, 2);
+    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
+    p.setBandMode (7, 0); // no such band
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
+    p.timerCallback();
+
+    setParam (p, "modelink", 0.0f);
+    p.timerCallback();
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
+}
+
+TEST (TypeLink, LinkedClickSetsAllBandsAtOnce)
+{
+    HarmonicsProcessor p;
+    p.setBandMode (1, 2);
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_FLOAT_EQ (getParam (p, id), 2.0f);
+    p.setBandMode (0, (2 + 1) % 3);
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_FLOAT_EQ (getParam (p, id), 0.0f);
+}
+
+TEST (TypeLink, FirstTickAfterALoadOnlyCaptures)
+{
+    HarmonicsProcessor source;
+    setParam (source, "lowmode", 0.0f);
+    setParam (source, "midmode", 1.0f);
+    setParam (source, "highmode", 2.0f);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    HarmonicsProcessor p;
+    p.timerCallback();
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FALSE (p.modesAreCaptured());
+    p.timerCallback();
+    p.timerCallback();
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 0.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 1.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
+
+    // The timer runs on its own, too.
+    setParam (p, "highmode", 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (350);
+    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 1.0f);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "plugin/Processor.h"
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace testing_support
+{
+constexpr double kPi = 3.14159265358979323846;
+
+inline void setParam (HarmonicsProcessor& p, const char* id, float rawValue)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (rawValue));
+}
+
+inline float getParam (HarmonicsProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+// Runs a multichannel signal through the processor in host blocks of the given size.
+inline std::vector<std::vector<float>> process (HarmonicsProcessor& p, const std::vector<std::vector<float>>& input, int blockSize)
+{
+    const int numChannels = (int) input.size();
+    const int total = (int) input[0].size();
+    auto output = input;
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+        buffer.setSize (numChannels, n, false, false, true);
+        for (int c = 0; c < numChannels; ++c)
+            buffer.copyFrom (c, 0, input[(size_t) c].data() + start, n);
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < numChannels; ++c)
+            std::copy_n (buffer.getReadPointer (c), n, output[(size_t) c].data() + start);
+    }
+    return output;
+}
+
+inline std::vector<float> sines (std::initializer_list<double> frequencies, double amplitude, double sampleRate, int length)
+{
+    std::vector<float> s ((size_t) length, 0.0f);
+    for (int i = 0; i < length; ++i)
+        for (double f : frequencies)
+            s[(size_t) i] += (float) (amplitude * std::sin (2.0 * kPi * f * i / sampleRate));
+    return s;
+}
+
+// Reference second-order sections in double, designed independently of the product code.
+struct RefBiquad
+{
+    double b0, b1, b2, a1, a2, s1 = 0, s2 = 0;
+    double process (double x)
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+enum class RefKind { lowpass, highpass, allpass };
+
+// Audio EQ cookbook biquads (Q = 1/sqrt 2). An LR4 low-pass plus high-pass sums to the allpass.
+inline RefBiquad refBiquad (RefKind kind, double f, double fs)
+{
+    const double w = 2 * kPi * f / fs, c = std::cos (w), alpha = std::sin (w) / (2.0 * std::sqrt (0.5));
+    const double a0 = 1 + alpha;
+    RefBiquad q {};
+    if (kind == RefKind::lowpass)       { q.b0 = (1 - c) / 2; q.b1 = 1 - c; q.b2 = (1 - c) / 2; }
+    else if (kind == RefKind::highpass) { q.b0 = (1 + c) / 2; q.b1 = -(1 + c); q.b2 = (1 + c) / 2; }
+    else                                { q.b0 = 1 - alpha; q.b1 = -2 * c; q.b2 = 1 + alpha; }
+    q.b0 /= a0; q.b1 /= a0; q.b2 /= a0;
+    q.a1 = -2 * c / a0;
+    q.a2 = (1 - alpha) / a0;
+    return q;
+}
+
+// Runs x through a chain of sections, then delays it.
+inline std::vector<double> referenceChain (const std::vector<float>& x, std::vector<RefBiquad> chain, int delay)
+{
+    std::vector<double> y (x.size(), 0.0);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        double v = x[i];
+        for (auto& s : chain)
+            v = s.process (v);
+        if (i + (size_t) delay < y.size())
+            y[i + (size_t) delay] = v;
+    }
+    return y;
+}
+
+inline std::vector<RefBiquad> twoAllpasses (double fs)
+{
+    return { refBiquad (RefKind::allpass, 200.0, fs), refBiquad (RefKind::allpass, std::min (4000.0, 0.45 * fs), fs) };
+}
+
+// Error of `actual` against `reference` relative to the reference, in dB, over [from, to).
+inline double nullDepthDb (const std::vector<float>& actual, const std::vector<double>& reference, size_t from, size_t to)
+{
+    double err = 0, ref = 0;
+    for (size_t i = from; i < to; ++i)
+    {
+        err += (actual[i] - reference[i]) * (actual[i] - reference[i]);
+        ref += reference[i] * reference[i];
+    }
+    return 10.0 * std::log10 (err / ref + 1e-300);
+}
+
+// Magnitude in dB of an impulse response at one frequency (direct DFT).
+inline double magnitudeDb (const std::vector<float>& h, double f, double fs)
+{
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += (double) h[n] * std::polar (1.0, -2 * kPi * f * (double) n / fs);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+// Level in dB (re amplitude 1) of a sine at f, measured over a window of whole cycles.
+inline double toneLevelDb (const std::vector<float>& x, double f, double fs, size_t from, size_t count)
+{
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < count; ++n)
+        sum += (double) x[from + n] * std::polar (1.0, -2 * kPi * f * (double) n / fs);
+    return 20.0 * std::log10 (2.0 * std::abs (sum) / (double) count + 1e-300);
+}
+
+// Complex response of a chain of reference sections at f.
+inline std::complex<double> chainResponse (const std::vector<RefBiquad>& chain, double f, double fs)
+{
+    const auto z = std::polar (1.0, -2 * kPi * f / fs);
+    std::complex<double> h = 1;
+    for (const auto& s : chain)
+        h *= (s.b0 + s.b1 * z + s.b2 * z * z) / (1.0 + s.a1 * z + s.a2 * z * z);
+    return h;
+}
+
+inline double rmsDb (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return 10.0 * std::log10 (sum / (double) (to - from) + 1e-300);
+}
+} // namespace testing_support
