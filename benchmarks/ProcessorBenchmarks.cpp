@@ -69,12 +69,16 @@ void processBlock (benchmark::State& state, const Scenario& scenario)
     setRealtimeFactor (state);
 }
 
-// The four oversamplers alone (three stereo bands, one mono harmonics path), up and down.
-void oversamplersOnly (benchmark::State& state)
+// The oversamplers alone, up and down: the three stereo band oversamplers that always run,
+// plus (with a graph open) the mono one of the added-harmonics path.
+void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath)
 {
     using OS = juce::dsp::Oversampling<float>;
     std::vector<std::pair<std::unique_ptr<OS>, size_t>> oversamplers;
-    for (size_t channels : { (size_t) 2, (size_t) 2, (size_t) 2, (size_t) 1 })
+    std::vector<size_t> channelCounts { 2, 2, 2 };
+    if (withHarmonicsPath)
+        channelCounts.push_back (1);
+    for (size_t channels : channelCounts)
     {
         oversamplers.emplace_back (std::make_unique<OS> (channels, 2, OS::filterHalfBandFIREquiripple, true, true), channels);
         oversamplers.back().first->initProcessing (kBlock);
@@ -100,7 +104,8 @@ int main (int argc, char** argv)
     for (const auto& s : kScenarios)
         benchmark::RegisterBenchmark ((std::string ("processBlock/") + s.name).c_str(),
                                       [&s] (benchmark::State& state) { processBlock (state, s); });
-    benchmark::RegisterBenchmark ("oversamplers_only", oversamplersOnly);
+    benchmark::RegisterBenchmark ("oversamplers_only/bands", [] (benchmark::State& state) { oversamplersOnly (state, false); });
+    benchmark::RegisterBenchmark ("oversamplers_only/bands_and_graph", [] (benchmark::State& state) { oversamplersOnly (state, true); });
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: set up, build every format, and show what was built.
+# The main job: set up, build every format, then render a demo through the plug-in and take a
+# picture of its editor. Works without a display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
@@ -13,3 +14,25 @@ echo "Built VX Vuruvidad:"
 for f in "$artefacts/VST3/VX Vuruvidad.vst3" "$artefacts/LV2/VX Vuruvidad.lv2" "$artefacts/Standalone/VX Vuruvidad"; do
     if [ -e "$f" ]; then echo "  $f"; else echo "  missing: $f" >&2; exit 1; fi
 done
+
+demo="$build/demo"
+mkdir -p "$demo"
+render="$build/tools/vuruvidad-render"
+echo
+"$build/tools/vuruvidad-demo-signal" "$demo/demo-input.wav" 8
+
+echo
+echo "== warm: 9 dB drive, Tape lows, Triode mids, Pentode highs"
+"$render" "$demo/demo-input.wav" "$demo/demo-warm.wav" \
+    --set modelink=Free --set drive=9 --set lowmode=Tape --set midmode=Triode --set highmode=Pentode \
+    --save-state "$demo/demo-warm-session.bin"
+
+echo
+echo "== hot: 20 dB drive, Pentode everywhere, match on, 70 % mix"
+"$render" "$demo/demo-input.wav" "$demo/demo-hot.wav" \
+    --set drive=20 --set lowmode=Pentode --set match=On --set mix=70 \
+    --snapshot "$demo/editor.png"
+
+echo
+echo "Demo files in $demo:"
+ls -1 "$demo"
