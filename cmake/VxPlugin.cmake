@@ -39,7 +39,12 @@ set_target_properties(VXVuruvidadAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # which needs them with JUCE's own hosting compiled in.
 set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/Processor.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp)
+    ${CMAKE_SOURCE_DIR}/plugin/HarmonicsView.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
+    ${CMAKE_SOURCE_DIR}/framework/Look.cpp
+    ${CMAKE_SOURCE_DIR}/framework/Editor.cpp
+    ${CMAKE_SOURCE_DIR}/framework/NeonBackdrop.cpp
+    ${CMAKE_SOURCE_DIR}/framework/ScaledEditor.cpp)
 
 target_sources(VXVuruvidad PRIVATE ${VX_PRODUCT_SOURCES})
 target_include_directories(VXVuruvidad PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,5 +1,7 @@
 #include "Processor.h"
 
+#include "HarmonicsView.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -125,7 +127,7 @@ void HarmonicsProcessor::releaseResources() {}
 
 juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return vuruvidad::view::createEditor (*this);
 }
 
 bool HarmonicsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

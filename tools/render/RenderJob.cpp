@@ -253,7 +253,15 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             return fail (*problem);
     processor.timerCallback();
 
+    // As a host does: the rate and block size are known to the processor before it is prepared.
+    processor.setRateAndBufferSizeDetails (rate, o.blockSize);
     processor.prepareToPlay (rate, o.blockSize);
+
+    // With a snapshot wanted, the editor is open while the audio runs, so its graph sees it.
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (o.snapshot != juce::File())
+        editor.reset (processor.createEditor());
+
     const int latency = processor.getLatencySamples();
     const juce::int64 skip = o.trim ? latency : 0;
 
@@ -307,10 +315,9 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             return fail ("cannot write " + o.stateOut.getFullPathName().toStdString());
     }
 
-    if (o.snapshot != juce::File())
+    if (editor != nullptr)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150); // let the editor's timers run once
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // the meters and the graph settle
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         processor.editorBeingDeleted (editor.get());
         editor.reset();

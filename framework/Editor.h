@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Look.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vx
+{
+// The maker's generic parameter editor. A short list of layout tokens becomes a grid of knobs,
+// faders, buttons and drop-down boxes bound to parameters, beside a title, a latency readout
+// and level meters.
+//
+// Layout tokens: "#Title" a section heading; "!id" the power button; "_" an empty cell;
+// "*Caption:id1,id2" a reset button; anything else a parameter cell
+// "[" + optional prefix ("=" drop-down, "~" inverted/cycling, "|" fader, "?" dimmed) + "id"
+// + optional ">toggleId" + "]". Brackets group cells under one frame.
+class Editor : public juce::AudioProcessorEditor,
+               public juce::Timer
+{
+public:
+    static constexpr int kColumnWidth = 104;
+    static constexpr int kRowHeight = 126;
+    static constexpr int kFaderRowHeight = 210;
+    static constexpr int kLeftPanel = 190;
+    static constexpr int kTopStrip = 48;
+    static constexpr int kMeterSlot = 76;
+
+    // One grid cell. Attachments are declared after the widgets they drive, so they go first.
+    struct Control
+    {
+        int x = 0, y = 0, height = 122;
+        juce::String paramID;
+        bool dimmed = false;
+        bool grouped = false;
+        juce::RangedAudioParameter* toggleParam = nullptr;
+        juce::Label label;
+        std::unique_ptr<juce::Slider> slider;
+        std::unique_ptr<juce::ComboBox> combo;
+        std::unique_ptr<juce::TextButton> button;
+        std::unique_ptr<juce::ParameterAttachment> buttonAttachment;
+        bool hasToggle = false;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachment;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachment;
+        juce::String toggleOnText; // what a band toggle reads while its band is switched off
+    };
+
+    struct MiniRef
+    {
+        std::unique_ptr<juce::TextButton> button;
+        std::unique_ptr<juce::ParameterAttachment> attachment;
+        Control* control = nullptr;
+    };
+
+    struct Section
+    {
+        juce::String title;
+        int y = 0;
+    };
+
+    struct Meter
+    {
+        juce::String label;
+        std::function<float()> source;
+        float minDb = -60.0f;
+        float maxDb = 0.0f;
+        std::function<juce::String()> text;
+        juce::Rectangle<int> bounds;
+    };
+
+    Editor (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& apvts, juce::StringArray layout,
+            juce::String title, juce::String meterLabel, std::function<float()> meterSource, float meterMax,
+            std::function<juce::String()> meterText);
+    ~Editor() override;
+
+    void addMiniToggle (const juce::String& controlID, const juce::String& toggleID, const juce::String& text);
+    void placeRings();
+    void setNeonBackdrop (bool variant);
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // The readout beside the title: "ZERO LATENCY", "LATENCY 2.7 ms", "LATENCY 20 ms".
+    static juce::String latencyText (int latencySamples, double sampleRate);
+    // Outline of a group's frame: hooked around a knob followed by buttons, else rounded.
+    juce::Path groupFramePath (int first, int last) const;
+
+    // State, public so the product can append meters and tests can inspect the layout.
+    std::function<void (juce::Graphics&, juce::Rectangle<int>)> backdrop;
+    juce::Image backdropCache;
+    Look look;
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::OwnedArray<Control> controls;
+    std::vector<MiniRef> minis;
+    std::unique_ptr<juce::TextButton> powerButton;
+    std::unique_ptr<juce::ParameterAttachment> powerAttachment;
+    juce::Rectangle<int> knobArea;
+    juce::Image logo;
+    int lastLatency = -1;
+    juce::String title;
+    juce::String meterLabel;
+    std::function<float()> meterSource;
+    std::function<juce::String()> meterText;
+    float meterMax;
+    float meterLevel = 0.0f;
+    juce::Rectangle<int> meterBounds;
+    std::vector<Meter> meters;
+    bool meterFillsUp = false;
+    int columns = 1;
+    std::vector<Section> sections;
+    std::vector<std::pair<int, int>> groups;
+    bool groupOpen = false;
+
+private:
+    void buildParameterCell (Control& cell, const juce::String& token, juce::juce_wchar prefix, const juce::String& toggleID);
+    void buildResetButton (Control& cell, const juce::String& token);
+    void buildPowerButton (const juce::String& paramID);
+    void refreshToggle (Control& cell);
+    void renderBackdrop (juce::Rectangle<int> area);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+} // namespace vx

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Processor.h"
+
+#include "framework/Editor.h"
+
+#include <array>
+
+// The product's own view: the spectrum graph and the editor that frames vx::Editor with the
+// type and link buttons. Declared here so the tests can reach them; only createEditor uses them.
+namespace vuruvidad::view
+{
+juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor);
+
+// Meter readout of a band level: "-" below -59.5 dB, else the level in whole dB.
+juce::String bandLevelText (float levelDb);
+// The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
+float lowMeterValue (float levelDb);
+
+// Spectra of the input, the output and the added harmonics, from the processor's rings.
+class HarmonicsGraph : public juce::Component,
+                       public juce::Timer
+{
+public:
+    static constexpr int kPoints = 150;
+    static constexpr int kFftOrder = 12;
+    static constexpr int kFftSize = 1 << kFftOrder;
+    static constexpr float kHarmonicsOffsetDb = 30.0f;
+
+    struct BinSpan
+    {
+        int lo, hi;
+    };
+
+    explicit HarmonicsGraph (HarmonicsProcessor& processor);
+    ~HarmonicsGraph() override;
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    // Updates `out` from the 4096 ring samples before writePos.
+    void spectrum (const HarmonicsProcessor::TapRing& ring, int writePos, std::array<float, kPoints>& out);
+
+    static double displayFrequency (int point);
+    static BinSpan binSpan (int point, double sampleRate);
+    static int windowStart (int writePos) { return (writePos + kFftSize) & HarmonicsProcessor::kRingMask; }
+
+    std::array<float, kPoints> inputSpectrum, outputSpectrum, harmonicSpectrum;
+
+private:
+    HarmonicsProcessor& processor;
+    juce::dsp::FFT fft { kFftOrder };
+    std::array<float, kFftSize> window;
+    std::array<float, 2 * kFftSize> fftData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsGraph)
+};
+
+// The generic editor on top, the graph below, a type button under each band knob and LINK.
+class HarmonicsEditor : public juce::AudioProcessorEditor,
+                        public juce::Timer
+{
+public:
+    static constexpr int kGraphHeight = 230;
+
+    HarmonicsEditor (HarmonicsProcessor& processor, vx::Editor* editor);
+    ~HarmonicsEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void refresh();
+
+    vx::Editor& getGenericEditor() const noexcept { return *editor; }
+    HarmonicsGraph& getGraph() noexcept { return graph; }
+    juce::TextButton& getModeButton (int band) noexcept { return modeButtons[(size_t) band]; }
+    juce::TextButton& getLinkButton() noexcept { return linkButton; }
+
+private:
+    HarmonicsProcessor& processor;
+    std::unique_ptr<vx::Editor> editor;
+    HarmonicsGraph graph;
+    std::array<juce::TextButton, 3> modeButtons;
+    juce::TextButton linkButton;
+    std::array<juce::RangedAudioParameter*, 3> modeParams {};
+    juce::RangedAudioParameter* linkParam = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)
+};
+} // namespace vuruvidad::view
