@@ -15,13 +15,6 @@ namespace
 constexpr float kNextOff[3] = { 2.0f, 0.0f, 1.0f }; // cycle when one choice is "Off": 0, 2, 1
 constexpr float kNextSeq[3] = { 1.0f, 2.0f, 0.0f };
 
-juce::String firstLine (const juce::String& s) { return s.upToFirstOccurrenceOf ("\n", false, false); }
-
-juce::String captionOr (const juce::String& s, const juce::String& fallback)
-{
-    return s.containsChar ('\n') ? s.fromFirstOccurrenceOf ("\n", false, false) : fallback;
-}
-
 // Sets a two-choice (or any) parameter from a click: off when it is on, on when it is off.
 void flip (juce::ParameterAttachment& attachment, const juce::RangedAudioParameter& p)
 {
@@ -492,6 +485,12 @@ void Editor::mouseMove (const juce::MouseEvent&)
 }
 
 //==============================================================================
+std::pair<juce::String, juce::String> Editor::readoutAndCaption (const juce::String& text, const juce::String& fallbackCaption)
+{
+    return { text.upToFirstOccurrenceOf ("\n", false, false),
+             text.containsChar ('\n') ? text.fromFirstOccurrenceOf ("\n", false, false) : fallbackCaption };
+}
+
 juce::String Editor::latencyText (int latencySamples, double sampleRate)
 {
     if (latencySamples <= 0)
@@ -600,10 +599,10 @@ void Editor::paint (juce::Graphics& g)
 
     g.setColour (kCream);
     g.setFont (font (12.0f));
-    const auto builtIn = meterText ? meterText() : juce::String();
-    g.drawText (captionOr (builtIn, meterLabel), juce::Rectangle<float> (mb.getX() - 24.0f, mb.getBottom() + 2.0f, mb.getWidth() + 48.0f, 16.0f),
+    const auto [readout, caption] = readoutAndCaption (meterText ? meterText() : juce::String(), meterLabel);
+    g.drawText (caption, juce::Rectangle<float> (mb.getX() - 24.0f, mb.getBottom() + 2.0f, mb.getWidth() + 48.0f, 16.0f),
                 juce::Justification::centred, true);
-    g.drawText (firstLine (builtIn), juce::Rectangle<float> (mb.getX() - 24.0f, mb.getY() - 18.0f, mb.getWidth() + 48.0f, 16.0f),
+    g.drawText (readout, juce::Rectangle<float> (mb.getX() - 24.0f, mb.getY() - 18.0f, mb.getWidth() + 48.0f, 16.0f),
                 juce::Justification::centred, true);
 
     for (const auto& m : meters)
@@ -619,10 +618,10 @@ void Editor::paint (juce::Graphics& g)
         g.fillRoundedRectangle (b.withTop (top).withHeight (juce::jmax (b.getBottom() - top, 0.0f)), 4.0f);
 
         g.setColour (kCream);
-        const auto s = m.text ? m.text() : juce::String();
-        g.drawText (captionOr (s, m.label), juce::Rectangle<float> (b.getX() - 26.0f, b.getBottom() + 2.0f, b.getWidth() + 52.0f, 16.0f),
+        const auto [meterReadout, meterCaption] = readoutAndCaption (m.text ? m.text() : juce::String(), m.label);
+        g.drawText (meterCaption, juce::Rectangle<float> (b.getX() - 26.0f, b.getBottom() + 2.0f, b.getWidth() + 52.0f, 16.0f),
                     juce::Justification::centred, true);
-        g.drawText (firstLine (s), juce::Rectangle<float> (b.getX() - 26.0f, b.getY() - 18.0f, b.getWidth() + 52.0f, 16.0f),
+        g.drawText (meterReadout, juce::Rectangle<float> (b.getX() - 26.0f, b.getY() - 18.0f, b.getWidth() + 52.0f, 16.0f),
                     juce::Justification::centred, true);
     }
 }

@@ -88,6 +88,8 @@ public:
 
     // The readout beside the title: "ZERO LATENCY", "LATENCY 2.7 ms", "LATENCY 20 ms".
     static juce::String latencyText (int latencySamples, double sampleRate);
+    // A meter's text: the readout above the bar, and the caption below it (after a "\n", else the fallback).
+    static std::pair<juce::String, juce::String> readoutAndCaption (const juce::String& text, const juce::String& fallbackCaption);
     // Outline of a group's frame: hooked around a knob followed by buttons, else rounded.
     juce::Path groupFramePath (int first, int last) const;
 

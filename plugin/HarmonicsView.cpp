@@ -2,7 +2,6 @@
 
 #include "framework/Fonts.h"
 #include "framework/Palette.h"
-#include "framework/ScaledEditor.h"
 
 #include <cmath>
 
@@ -288,7 +287,7 @@ void HarmonicsEditor::refresh()
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor)
+juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::File scaleSettings)
 {
     auto levelOf = [&processor] (int band) { return processor.bandLevelDb[(size_t) band].load (std::memory_order_relaxed); };
     auto textFor = [levelOf] (int band) { return [levelOf, band] { return bandLevelText (levelOf (band)); }; };
@@ -314,6 +313,6 @@ juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor)
         generic->resized();
     }
 
-    return new vx::ScaledEditor (processor, new HarmonicsEditor (processor, generic));
+    return new vx::ScaledEditor (processor, new HarmonicsEditor (processor, generic), std::move (scaleSettings));
 }
 } // namespace vuruvidad::view

@@ -3,6 +3,7 @@
 #include "Processor.h"
 
 #include "framework/Editor.h"
+#include "framework/ScaledEditor.h"
 
 #include <array>
 
@@ -10,7 +11,8 @@
 // type and link buttons. Declared here so the tests can reach them; only createEditor uses them.
 namespace vuruvidad::view
 {
-juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor);
+// The window the host receives; `scaleSettings` is where the window size is remembered.
+juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::File scaleSettings = vx::uiScaleFile());
 
 // Meter readout of a band level: "-" below -59.5 dB, else the level in whole dB.
 juce::String bandLevelText (float levelDb);

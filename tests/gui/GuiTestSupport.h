@@ -1,0 +1,143 @@
+#pragma once
+
+#include "framework/Editor.h"
+#include "framework/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace gui_testing
+{
+// A small processor with a parameter tree of its own, for testing the generic editor apart
+// from the product.
+class TreeProcessor : public juce::AudioProcessor
+{
+public:
+    TreeProcessor() : tree (*this, nullptr, "TEST", layout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        for (auto id : { "a", "b", "c", "d", "e", "f", "g", "h" })
+            l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, juce::String ("Knob ") + id,
+                                                                juce::NormalisableRange<float> (0.0f, 10.0f, 0.1f), 5.0f));
+        auto choice = [&l] (const char* id, const char* name, juce::StringArray items)
+        {
+            l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, items, 0));
+        };
+        choice ("onoff", "Switch", { "Off", "On" });
+        choice ("abc", "Letters", { "Alpha", "Beta", "Gamma" });
+        choice ("drive3", "Drive Mode", { "Off", "Soft", "Hard" });
+        choice ("bandon", "Band On", { "Active", "Off" });
+        choice ("power", "Power", { "Active", "Bypass" });
+        choice ("single", "Single", { "Only" });
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
+                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+        return l;
+    }
+
+    const juce::String getName() const override { return "Tree"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    void set (const char* id, float rawValue)
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (rawValue));
+    }
+    float get (const char* id) { return tree.getRawParameterValue (id)->load(); }
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
+// Builds a generic editor over a TreeProcessor; deletes it the way hosts do.
+struct EditorFixture
+{
+    explicit EditorFixture (juce::StringArray layout, std::function<float()> source = [] { return 0.0f; })
+        : editor (std::make_unique<vx::Editor> (processor, processor.tree, std::move (layout), "Title", "Meter",
+                                                std::move (source), 60.0f, [] { return juce::String ("-"); }))
+    {
+    }
+    ~EditorFixture()
+    {
+        processor.editorBeingDeleted (editor.get());
+    }
+
+    TreeProcessor processor;
+    std::unique_ptr<vx::Editor> editor;
+};
+
+// Counts gestures and value changes a host would see for one parameter.
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p) : param (p) { param.addListener (this); }
+    ~GestureCounter() override { param.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& param;
+    int begins = 0, ends = 0, changes = 0;
+};
+
+inline bool takesClicks (juce::Component& c)
+{
+    bool self = false, children = false;
+    c.getInterceptsMouseClicks (self, children);
+    return self;
+}
+
+inline void pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// A real click: the button handles it through the message loop as it would a mouse click.
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    pump();
+}
+
+inline juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> position)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto pos = position.toFloat();
+    return juce::MouseEvent (source, pos, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(),
+                             pos, juce::Time::getCurrentTime(), 1, false);
+}
+
+inline juce::Image paintToImage (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+inline juce::File screenshotFolder()
+{
+    const juce::File folder (VX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+inline void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = screenshotFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace gui_testing
