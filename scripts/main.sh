@@ -22,16 +22,16 @@ echo
 "$build/tools/vuruvidad-demo-signal" "$demo/demo-input.wav" 8
 
 echo
-echo "== warm: 9 dB drive, Tape lows, Triode mids, Pentode highs"
+echo "== warm: 9 dB drive, Tape on every band"
 "$render" "$demo/demo-input.wav" "$demo/demo-warm.wav" \
-    --set modelink=Free --set drive=9 --set lowmode=Tape --set midmode=Triode --set highmode=Pentode \
+    --set drive=9 --set lowmode=Tape \
     --save-state "$demo/demo-warm-session.bin"
 
 echo
-echo "== hot: 20 dB drive, Pentode everywhere, match on, 70 % mix"
+echo "== hot: 20 dB drive, Tape lows, Triode mids, Pentode highs, match on, 70 % mix"
 "$render" "$demo/demo-input.wav" "$demo/demo-hot.wav" \
-    --set drive=20 --set lowmode=Pentode --set match=On --set mix=70 \
-    --snapshot "$demo/editor.png"
+    --set modelink=Free --set drive=20 --set lowmode=Tape --set midmode=Triode --set highmode=Pentode \
+    --set match=On --set mix=70 --snapshot "$demo/editor.png"
 
 echo
 echo "Demo files in $demo:"

@@ -1,0 +1,397 @@
+// The product's view: the harmonics graph, the assembled editor and the scaled window.
+#include "GuiTestSupport.h"
+
+#include "../AllocationGuard.h"
+#include "../TestHelpers.h"
+#include "plugin/HarmonicsView.h"
+
+#include <cstdlib>
+
+using namespace gui_testing;
+using vuruvidad::view::HarmonicsEditor;
+using vuruvidad::view::HarmonicsGraph;
+
+namespace
+{
+class TempFolder
+{
+public:
+    TempFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("vx-view-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+// A product window over its own processor, remembering its size in a file of the test's.
+struct Window
+{
+    explicit Window (HarmonicsProcessor& p, juce::File settings) : processor (p)
+    {
+        outer.reset (vuruvidad::view::createEditor (processor, std::move (settings)));
+    }
+    ~Window() { processor.editorBeingDeleted (outer.get()); }
+
+    vx::ScaledEditor& scaled() { return *static_cast<vx::ScaledEditor*> (outer.get()); }
+    HarmonicsEditor& product() { return *static_cast<HarmonicsEditor*> (scaled().getContent()); }
+
+    HarmonicsProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> outer;
+};
+
+void fillRing (HarmonicsProcessor::TapRing& ring, std::function<float (int)> f)
+{
+    for (int i = 0; i < HarmonicsProcessor::kRingSize; ++i)
+        ring[(size_t) i].store (f (i));
+}
+
+// Drums and a chord: decaying noise bursts and tones under a sustained triad.
+std::vector<float> music (double rate, int length)
+{
+    std::vector<float> x ((size_t) length);
+    juce::Random rng (5);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate, beat = std::fmod (t, 0.25);
+        const double kick = std::sin (2 * testing_support::kPi * 55.0 * t) * std::exp (-beat * 18.0) * (std::fmod (t, 0.5) < 0.25 ? 1.0 : 0.0);
+        const double hat = (rng.nextFloat() * 2.0 - 1.0) * std::exp (-beat * 60.0) * 0.3;
+        double chord = 0;
+        for (double f : { 220.0, 277.18, 329.63, 440.0 })
+            for (int k = 1; k <= 6; ++k)
+                chord += std::sin (2 * testing_support::kPi * f * k * t) / (k * 14.0);
+        x[(size_t) i] = (float) (0.45 * kick + hat + chord);
+    }
+    return x;
+}
+} // namespace
+
+TEST (Graph, BinSpansAndRingWindows)
+{
+    EXPECT_NEAR (HarmonicsGraph::displayFrequency (0), 30.0, 1e-9);
+    EXPECT_NEAR (HarmonicsGraph::displayFrequency (149), 20000.0, 1e-6);
+    const auto first = HarmonicsGraph::binSpan (0, 48000.0);
+    const auto last = HarmonicsGraph::binSpan (149, 48000.0);
+    EXPECT_EQ (first.lo, 2);
+    EXPECT_EQ (first.hi, 3);
+    EXPECT_EQ (last.lo, 1610);
+    EXPECT_EQ (last.hi, 1810);
+    // Bin 0 is never used, nor anything past 2047, whatever the rate.
+    EXPECT_EQ (HarmonicsGraph::binSpan (0, 192000.0).lo, 1);
+    EXPECT_EQ (HarmonicsGraph::binSpan (149, 8000.0).hi, 2047);
+
+    EXPECT_EQ (HarmonicsGraph::windowStart (0), 4096);
+    EXPECT_EQ (HarmonicsGraph::windowStart (5000), 904);
+}
+
+TEST (Graph, SmoothingAndSilence)
+{
+    HarmonicsProcessor p;
+    HarmonicsGraph graph (p);
+    graph.stopTimer();
+    HarmonicsProcessor::TapRing ring;
+    fillRing (ring, [] (int i) { return 0.5f * std::sin (0.1f * (float) i); });
+
+    std::array<float, HarmonicsGraph::kPoints> out;
+    out.fill (-120.0f);
+    graph.spectrum (ring, 0, out);
+    const float v1 = out[60];
+    graph.spectrum (ring, 0, out);
+    const float v2 = out[60];
+    const float level = (v1 + 120.0f) / 0.6f - 120.0f; // what the first tick was heading for
+    EXPECT_NEAR (v2 - v1, 0.6f * (level - v1), 1e-3f);   // rises 60 % of the way per tick
+    out.fill (0.0f);
+    graph.spectrum (ring, 0, out);
+    EXPECT_NEAR (out[60], 0.18f * level, 1e-3f);          // falls 18 % of the way
+
+    // Silence settles below the bottom of the plot (-96 dB) at every point.
+    fillRing (ring, [] (int) { return 0.0f; });
+    for (int tick = 0; tick < 120; ++tick)
+        graph.spectrum (ring, 0, out);
+    for (float v : out)
+        EXPECT_LT (v, -150.0f);
+
+    // A tick allocates nothing.
+    AllocationGuard guard;
+    graph.spectrum (ring, 1234, out);
+    EXPECT_EQ (guard.allocations(), 0u);
+}
+
+TEST (Graph, SinePeaksAtItsDisplayPoint)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    HarmonicsGraph graph (p);
+    graph.stopTimer();
+    const auto x = testing_support::sines ({ 1000.0 }, 0.5, 48000.0, 12000);
+    testing_support::setParam (p, "drive", 18.0f);
+    testing_support::process (p, { x, x }, 512);
+    for (int tick = 0; tick < 30; ++tick)
+        graph.timerCallback();
+
+    auto peak = [] (const std::array<float, HarmonicsGraph::kPoints>& s) { return (int) (std::max_element (s.begin(), s.end()) - s.begin()); };
+    // 1 kHz lies between points 80 (995 Hz) and 81.
+    EXPECT_NEAR (peak (graph.inputSpectrum), 80, 1);
+    EXPECT_NEAR (peak (graph.outputSpectrum), 80, 1);
+    // Triode adds the second harmonic: the harmonics curve has energy at 2 kHz.
+    const int at2k = (int) std::lround (149.0 * std::log (2000.0 / 30.0) / std::log (20000.0 / 30.0));
+    EXPECT_GT (graph.harmonicSpectrum[(size_t) at2k], -96.0f - HarmonicsGraph::kHarmonicsOffsetDb);
+}
+
+TEST (Graph, ReadersAndDegenerateSizes)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    {
+        Window one (p, temp.file ("size.txt"));
+        EXPECT_EQ (p.graphReaders.load(), 1);
+        {
+            Window two (p, temp.file ("size.txt"));
+            EXPECT_EQ (p.graphReaders.load(), 2);
+        }
+        EXPECT_EQ (p.graphReaders.load(), 1); // capture goes on for the editor still open
+    }
+    EXPECT_EQ (p.graphReaders.load(), 0);
+
+    HarmonicsGraph graph (p);
+    for (auto size : { juce::Point<int> (44, 230), juce::Point<int> (300, 48), juce::Point<int> (0, 0) })
+    {
+        graph.setSize (size.x, size.y);
+        EXPECT_TRUE (paintToImage (graph).isValid());
+    }
+}
+
+TEST (ProductEditor, MeterSourcesAndTexts)
+{
+    using vuruvidad::view::bandLevelText;
+    using vuruvidad::view::lowMeterValue;
+    EXPECT_EQ (bandLevelText (-100.0f), "-");
+    EXPECT_EQ (bandLevelText (-60.0f), "-");
+    EXPECT_EQ (bandLevelText (-59.5f), "-60 dB");
+    EXPECT_EQ (bandLevelText (-59.4f), "-59 dB");
+    EXPECT_EQ (bandLevelText (-24.2f), "-24 dB");
+    EXPECT_EQ (bandLevelText (-0.4f), "0 dB");
+    EXPECT_EQ (bandLevelText (std::numeric_limits<float>::quiet_NaN()), "-");
+    EXPECT_EQ (lowMeterValue (-100.0f), 0.0f);
+    EXPECT_EQ (lowMeterValue (-24.0f), 36.0f);
+    EXPECT_EQ (lowMeterValue (3.0f), 60.0f);
+
+    HarmonicsProcessor p;
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& e = w.product().getGenericEditor();
+    p.bandLevelDb[0].store (-24.0f);
+    p.bandLevelDb[2].store (-12.6f);
+    EXPECT_EQ (e.meterSource(), 36.0f);
+    EXPECT_EQ (e.meterText(), "-24 dB");
+    EXPECT_EQ (e.meters[1].text(), "-13 dB");
+    EXPECT_EQ (e.meters[1].source(), -12.6f);
+    EXPECT_EQ (e.meters[0].label, "Mid");
+    EXPECT_TRUE (e.meterFillsUp);
+    EXPECT_EQ (e.title, "Vuruvidad");
+}
+
+TEST (ProductEditor, AssemblyAndSizes)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& product = w.product();
+    auto& e = product.getGenericEditor();
+    EXPECT_EQ (product.getWidth(), 1036);
+    EXPECT_EQ (product.getHeight(), 450);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1036, 220));
+    EXPECT_EQ (product.getGraph().getBounds(), juce::Rectangle<int> (0, 220, 1036, 230));
+
+    // Type buttons under the three band knobs, LINK beside the last.
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto knob = e.controls[b + 1]->slider->getBounds();
+        const auto button = product.getModeButton (b).getBounds();
+        EXPECT_EQ (button.getCentreX(), knob.getCentreX());
+        EXPECT_GT (button.getY(), e.controls[b + 1]->button->getBottom());
+        EXPECT_EQ (button.getWidth(), 76);
+        EXPECT_EQ (product.getModeButton (b).getButtonText(), "Triode");
+    }
+    EXPECT_EQ (product.getLinkButton().getX(), product.getModeButton (2).getRight() + 8);
+    EXPECT_TRUE (product.getLinkButton().getToggleState());
+}
+
+TEST (ProductEditor, TypeAndLinkClicks)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& product = w.product();
+    using testing_support::getParam;
+    using testing_support::setParam;
+
+    // Linked, all on Tape: Low steps to Triode, and all follow at once.
+    for (auto* id : vuruvidad::ids::bandType)
+        setParam (p, id, 2.0f);
+    click (product.getModeButton (0));
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_EQ (getParam (p, id), 0.0f) << id;
+    EXPECT_EQ (product.getModeButton (2).getButtonText(), "Triode");
+
+    // LINK off: one complete gesture; then only the clicked band moves.
+    GestureCounter gestures (*p.parameters.getParameter ("modelink"));
+    click (product.getLinkButton());
+    EXPECT_EQ (getParam (p, "modelink"), 1.0f);
+    EXPECT_FALSE (product.getLinkButton().getToggleState());
+    click (product.getModeButton (1));
+    EXPECT_EQ (getParam (p, "midmode"), 1.0f);
+    EXPECT_EQ (getParam (p, "lowmode"), 0.0f);
+    EXPECT_EQ (product.getModeButton (1).getButtonText(), "Pentode");
+
+    // LINK on again, once the type link has seen the free change: the bands align on the
+    // Low type at once.
+    pump (250);
+    click (product.getLinkButton());
+    EXPECT_EQ (gestures.begins, 2);
+    EXPECT_EQ (gestures.ends, 2);
+    EXPECT_TRUE (product.getLinkButton().getToggleState());
+    EXPECT_EQ (getParam (p, "midmode"), 0.0f);
+
+    // Automation shows within one refresh.
+    setParam (p, "modelink", 1.0f);
+    setParam (p, "midmode", 2.0f);
+    pump (100);
+    EXPECT_EQ (product.getModeButton (1).getButtonText(), "Tape");
+}
+
+TEST (ScaledWindow, ScalesFromTheSettingsFile)
+{
+    struct Case { const char* content; bool exists; float scale; int width, height; };
+    const std::vector<Case> cases {
+        { "", false, 1.0f, 1036, 476 },
+        { "100", true, 1.0f, 1036, 476 },
+        { " 85\n", true, 0.85f, 881, 408 },
+        { "75", true, 0.75f, 777, 364 },
+        { "0.85", true, 1.0f, 1036, 476 },
+        { "80", true, 1.0f, 1036, 476 },
+        { "big please", true, 1.0f, 1036, 476 },
+        { "", true, 1.0f, 1036, 476 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.content);
+        HarmonicsProcessor p;
+        TempFolder temp;
+        if (c.exists)
+            temp.file ("window-size.txt").replaceWithText (c.content);
+        Window w (p, temp.file ("window-size.txt"));
+        EXPECT_FLOAT_EQ (w.scaled().getScale(), c.scale);
+        EXPECT_EQ (w.scaled().getWidth(), c.width);
+        EXPECT_EQ (w.scaled().getHeight(), c.height);
+        EXPECT_EQ (w.scaled().getSizeButton().getButtonText(), juce::String (juce::roundToInt (c.scale * 100)) + "%");
+    }
+}
+
+TEST (ScaledWindow, ClicksStepAndRemember)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    const auto settings = temp.file ("Corvane Audio/window-size.txt");
+    Window w (p, settings);
+    auto& scaled = w.scaled();
+    EXPECT_EQ (scaled.getSizeButton().getBounds(), juce::Rectangle<int> (1036 - 50, 4, 44, 18));
+
+    std::vector<juce::String> written;
+    std::vector<juce::Point<int>> sizes;
+    for (int i = 0; i < 3; ++i)
+    {
+        click (scaled.getSizeButton());
+        written.push_back (settings.loadFileAsString());
+        sizes.push_back ({ scaled.getWidth(), scaled.getHeight() });
+    }
+    EXPECT_EQ (written, (std::vector<juce::String> { "85", "75", "100" }));
+    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 881, 408 }, { 777, 364 }, { 1036, 476 } }));
+
+    // The next window starts where the file says.
+    click (scaled.getSizeButton());
+    Window next (p, settings);
+    EXPECT_FLOAT_EQ (next.scaled().getScale(), 0.85f);
+}
+
+TEST (ScaledWindow, UnwritableFileKeepsTheNewScale)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    temp.file ("blocker").replaceWithText ("a file where a folder should be");
+    Window w (p, temp.file ("blocker/window-size.txt"));
+    click (w.scaled().getSizeButton());
+    EXPECT_FLOAT_EQ (w.scaled().getScale(), 0.85f);
+    EXPECT_EQ (w.scaled().getWidth(), 881);
+}
+
+TEST (ScaledWindow, ContentResizeReappliesTheScale)
+{
+    TreeProcessor p;
+    TempFolder temp;
+    temp.file ("size.txt").replaceWithText ("75");
+    auto* content = new juce::GenericAudioProcessorEditor (p);
+    content->setSize (400, 300);
+    vx::ScaledEditor scaled (p, content, temp.file ("size.txt"));
+    EXPECT_EQ (scaled.getWidth(), 300);
+    EXPECT_EQ (scaled.getHeight(), 225 + 26);
+    content->setSize (800, 600);
+    EXPECT_EQ (scaled.getWidth(), 600);
+    EXPECT_EQ (scaled.getHeight(), 476);
+    EXPECT_EQ (content->getTransform(), juce::AffineTransform::scale (0.75f).translated (0.0f, 26.0f));
+    p.editorBeingDeleted (&scaled);
+}
+
+TEST (ProductEditor, ScreenshotsWithMusicPlaying)
+{
+    struct Shot { const char* file; const char* scale; bool neon; };
+    for (const auto& shot : { Shot { "vuruvidad-100.png", "100", false }, Shot { "vuruvidad-75.png", "75", false },
+                              Shot { "vuruvidad-neon.png", "100", true } })
+    {
+        SCOPED_TRACE (shot.file);
+        if (shot.neon)
+            setenv ("VX_NEON", "1", 1);
+        HarmonicsProcessor p;
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        testing_support::setParam (p, "drive", 16.0f);
+        testing_support::setParam (p, "modelink", 1.0f);
+        testing_support::setParam (p, "lowmode", 2.0f);
+        testing_support::setParam (p, "highmode", 1.0f);
+        testing_support::setParam (p, "match", 1.0f);
+        p.prepareToPlay (48000.0, 512);
+        TempFolder temp;
+        temp.file ("size.txt").replaceWithText (shot.scale);
+        Window w (p, temp.file ("size.txt"));
+
+        // A few seconds of music, with the editor's timers running as in a host.
+        const auto x = music (48000.0, 48000 * 3);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start + 512 <= x.size(); start += 512)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, x.data() + start, 512);
+            p.processBlock (buffer, midi);
+            if ((start / 512) % 8 == 0)
+                pump (5);
+        }
+        pump (300);
+        unsetenv ("VX_NEON");
+
+        const auto image = w.scaled().createComponentSnapshot (w.scaled().getLocalBounds(), true, 1.0f);
+        savePng (image, shot.file);
+        EXPECT_EQ (image.getWidth(), w.scaled().getWidth());
+
+        // The meters and the three curves show the music.
+        auto& e = w.product().getGenericEditor();
+        EXPECT_GT (e.meterLevel, 0.0f);
+        auto& graph = w.product().getGraph();
+        EXPECT_GT (*std::max_element (graph.inputSpectrum.begin(), graph.inputSpectrum.end()), -60.0f);
+        EXPECT_GT (*std::max_element (graph.outputSpectrum.begin(), graph.outputSpectrum.end()), -60.0f);
+        EXPECT_GT (*std::max_element (graph.harmonicSpectrum.begin(), graph.harmonicSpectrum.end()) + HarmonicsGraph::kHarmonicsOffsetDb, -90.0f);
+    }
+}
