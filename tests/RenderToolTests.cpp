@@ -92,6 +92,7 @@ TEST_F (RenderTool, BadInvocations)
         { { in, output, "--set", "mix=-1" }, 1, "value -1 for mix is outside 0 to 100" },
         { { in, output, "--set", "drive=loud" }, 1, "'loud' is not a number for drive" },
         { { in, output, "--set", "lowmode=Tube" }, 1, "'Tube' is not a choice of lowmode (Triode, Pentode, Tape)" },
+        { { in, output, "--set", "lowmode=3" }, 1, "'3' is not a choice of lowmode" },
         { { in, in }, 1, "OUT must differ from IN" },
         { { in, path ("no/such/folder/out.wav").toStdString() }, 1, "cannot write to" },
         { { in, path ("").toStdString() }, 1, "is a folder" },

@@ -89,11 +89,13 @@ const std::vector<std::pair<const char*, float>> kSettings {
 
 // Applies kSettings to any instance, hosted or not, through the hosted parameter with the same
 // name; the normalised value comes from our own parameter's range.
-void applySettings (juce::AudioProcessor& p)
+void applySettings (juce::AudioProcessor& p, const juce::String& except = {})
 {
     HarmonicsProcessor ours;
     for (auto [id, value] : kSettings)
     {
+        if (except == id)
+            continue;
         auto* own = ours.parameters.getParameter (id);
         for (auto* param : p.getParameters())
             if (param->getName (100) == own->getName (100))
@@ -102,10 +104,10 @@ void applySettings (juce::AudioProcessor& p)
 }
 
 // LV2 plug-ins exchange parameter values with the host while they run, as in a live session.
-void runOneBlock (juce::AudioProcessor& plugin)
+void runOneBlock (juce::AudioProcessor& plugin, int blockSize = 64)
 {
-    plugin.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
+    plugin.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     buffer.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (buffer, midi);
@@ -198,6 +200,64 @@ TEST_P (Hosted, StateSavedThroughTheHostRestoresEveryParameter)
         EXPECT_FLOAT_EQ (loaded->getValue(), saved->getValue()) << name;
         EXPECT_NE (saved->getValue(), ours->getDefaultValue()) << name; // every setting was changed
     }
+}
+
+// A host and the offline render tool give the same audio for the same input and settings.
+// JUCE's LV2 host makes a new plug-in instance when it prepares and hands it the settings with
+// the first block, so that block glides into them; "match" is left off here because its 50 ms
+// gain would carry that first block's difference on. (The in-process comparison above covers
+// "match", with both sides gliding alike.)
+TEST_P (Hosted, SameOutputAsTheRenderTool)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("vx-host-render-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    ASSERT_TRUE (dir.createDirectory());
+    const int length = 24000, block = 512;
+    std::vector<std::vector<float>> hostedOut { testSignal (length, 0), testSignal (length, 1) };
+
+    {
+        juce::AudioBuffer<float> audio (2, length);
+        for (int c = 0; c < 2; ++c)
+            audio.copyFrom (c, 0, hostedOut[(size_t) c].data(), length);
+        auto stream = std::make_unique<juce::FileOutputStream> (dir.getChildFile ("in.wav"));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, length);
+    }
+
+    juce::StringArray command { VX_RENDER_TOOL, dir.getChildFile ("in.wav").getFullPathName(),
+                                dir.getChildFile ("out.wav").getFullPathName(), "--no-trim", "--block", juce::String (block) };
+    for (auto [id, value] : kSettings)
+        if (juce::String (id) != "match")
+            command.addArray ({ "--set", juce::String (id) + "=" + juce::String (value) });
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (command));
+    const auto toolOutput = tool.readAllProcessOutput();
+    ASSERT_EQ (tool.getExitCode(), 0u) << toolOutput;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (dir.getChildFile ("out.wav")), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> rendered (2, length);
+    reader->read (&rendered, 0, length, 0, true, true);
+    reader.reset();
+    dir.deleteRecursively();
+
+    auto plugin = load (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    applySettings (*plugin, "match");
+    runOneBlock (*plugin); // the settings reach the plug-in, and its latency reaches the host
+    plugin->prepareToPlay (48000.0, block);
+    EXPECT_NE (toolOutput.indexOf ("latency: " + juce::String (plugin->getLatencySamples()) + " samples"), -1) << toolOutput;
+    process (*plugin, hostedOut, block);
+
+    float worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 2 * block; i < length; ++i) // past the first block and the filters' memory of it
+            worst = std::max (worst, std::abs (hostedOut[(size_t) c][(size_t) i] - rendered.getSample (c, i)));
+    EXPECT_LT (worst, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats()),

@@ -103,7 +103,11 @@ std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::Stri
     float value = 0.0f;
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
     {
-        const int index = choice->choices.indexOf (text.trim(), true);
+        // By name ("Tape"), or by index as the host stores it ("2").
+        int index = choice->choices.indexOf (text.trim(), true);
+        if (index < 0 && text.trim().containsOnly ("0123456789") && text.trim().isNotEmpty()
+            && text.trim().length() < 4 && text.trim().getIntValue() < choice->choices.size())
+            index = text.trim().getIntValue();
         if (index < 0)
             return "'" + text.toStdString() + "' is not a choice of " + id.toStdString() + " ("
                  + choice->choices.joinIntoString (", ").toStdString() + ")";
