@@ -1,6 +1,9 @@
 // Real-time factor of the engine: seconds of audio processed per second of CPU
 // ("realtime_factor" counter), 48 kHz stereo in 512-sample host blocks.
+#include "plugin/HarmonicsView.h"
 #include "plugin/Processor.h"
+
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +99,26 @@ void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath)
         }
     setRealtimeFactor (state);
 }
+// One full paint of the product's generic editor (1036 x 220), as its timer does 30 times a
+// second, with and without the neon backdrop (whose image is cached after the first paint).
+void paintEditor (benchmark::State& state, bool neon)
+{
+    if (neon)
+        setenv ("VX_NEON", "1", 1);
+    HarmonicsProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> window (vuruvidad::view::createEditor (
+        p, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vx-bench/none.txt")));
+    unsetenv ("VX_NEON");
+    auto& editor = static_cast<vuruvidad::view::HarmonicsEditor*> (static_cast<vx::ScaledEditor*> (window.get())->getContent())->getGenericEditor();
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+    }
+    state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    p.editorBeingDeleted (window.get());
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -106,6 +129,9 @@ int main (int argc, char** argv)
                                       [&s] (benchmark::State& state) { processBlock (state, s); });
     benchmark::RegisterBenchmark ("oversamplers_only/bands", [] (benchmark::State& state) { oversamplersOnly (state, false); });
     benchmark::RegisterBenchmark ("oversamplers_only/bands_and_graph", [] (benchmark::State& state) { oversamplersOnly (state, true); });
+
+    benchmark::RegisterBenchmark ("paint_editor/plain", [] (benchmark::State& state) { paintEditor (state, false); });
+    benchmark::RegisterBenchmark ("paint_editor/neon", [] (benchmark::State& state) { paintEditor (state, true); });
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
