@@ -5,12 +5,14 @@
 // One place for the differences between JUCE 7 and JUCE 8 in font and text-measuring APIs.
 namespace vx
 {
-inline juce::Font font (float height, bool bold = false)
+// A font of a fixed pixel height; the default typeface unless one is named.
+inline juce::Font font (float height, bool bold = false, const juce::String& typefaceName = {})
 {
+    const int style = bold ? juce::Font::bold : juce::Font::plain;
    #if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
+    return juce::Font (typefaceName.isEmpty() ? juce::FontOptions (height, style) : juce::FontOptions (typefaceName, height, style));
    #else
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return typefaceName.isEmpty() ? juce::Font (height, style) : juce::Font (typefaceName, height, style);
    #endif
 }
 

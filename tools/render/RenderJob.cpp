@@ -141,20 +141,6 @@ bool writeAtomically (const juce::File& target, const std::function<bool (const 
     return write (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
 class Progress
 {
 public:
@@ -269,10 +255,22 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const int latency = processor.getLatencySamples();
     const juce::int64 skip = o.trim ? latency : 0;
 
+    // The output streams into a temporary file beside OUT, renamed only once complete.
+    juce::TemporaryFile temp (o.output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+        if (stream->openedOk())
+            writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 32, {}, 0));
+        if (writer == nullptr)
+            return fail ("cannot write " + o.output.getFullPathName().toStdString());
+        stream.release(); // the writer owns it now
+    }
+
     juce::AudioBuffer<float> block (channels, o.blockSize);
-    juce::AudioBuffer<float> result (channels, (int) length);
     juce::MidiBuffer midi;
     float peakIn = 0.0f, peakOut = 0.0f;
+    bool written = true;
     Progress progress (err, showProgress, length + skip);
 
     // The input followed by `skip` samples of silence flushes the tail the latency holds back.
@@ -290,25 +288,20 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
         processor.processBlock (block, midi);
 
-        // Output sample pos + i belongs at result index pos + i - skip.
-        for (int i = 0; i < n; ++i)
+        // Output sample pos + i belongs at output index pos + i - skip; keep [0, length).
+        const int first = (int) juce::jlimit<juce::int64> (0, n, skip - pos);
+        const int last = (int) juce::jlimit<juce::int64> (0, n, length + skip - pos);
+        if (last > first)
         {
-            const juce::int64 target = pos + i - skip;
-            if (target < 0 || target >= length)
-                continue;
             for (int c = 0; c < channels; ++c)
-            {
-                const float v = block.getSample (c, i);
-                result.setSample (c, (int) target, v);
-                peakOut = std::max (peakOut, std::abs (v));
-            }
+                peakOut = std::max (peakOut, block.getMagnitude (c, first, last - first));
+            written = written && writer->writeFromAudioSampleBuffer (block, first, last - first);
         }
         progress.update (pos + n);
     }
     progress.finish();
-
-    const bool written = writeAtomically (o.output, [&] (const juce::File& f) { return writeWav (f, result, rate); });
-    if (! written)
+    writer.reset(); // completes the header
+    if (! written || ! temp.overwriteTargetFileWithTemporary())
         return fail ("cannot write " + o.output.getFullPathName().toStdString());
 
     if (o.stateOut != juce::File())
