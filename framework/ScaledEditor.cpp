@@ -29,7 +29,13 @@ float scaleFromSettingsText (const juce::String& text)
 ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEditor* content, juce::File settingsFile)
     : juce::AudioProcessorEditor (owner), inner (content), settings (std::move (settingsFile))
 {
-    addAndMakeVisible (*inner);
+    holder.addAndMakeVisible (*inner);
+    holder.onContentResized = [this]
+    {
+        if (! applying)
+            apply();
+    };
+    addAndMakeVisible (holder);
 
     sizeButton.setColour (juce::TextButton::buttonColourId, kPanel);
     sizeButton.setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0xB2));
@@ -38,8 +44,8 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
     {
         scale = scale > 0.9f ? 0.85f : (scale > 0.8f ? 0.75f : 1.0f);
         // A folder or file that cannot be written leaves the new scale in effect for this window.
-        settings.getParentDirectory().createDirectory();
-        settings.replaceWithText (juce::String (juce::roundToInt (scale * 100.0f)));
+        if (settings.getParentDirectory().createDirectory())
+            settings.replaceWithText (juce::String (juce::roundToInt (scale * 100.0f)));
         apply();
     };
     addAndMakeVisible (sizeButton);
@@ -48,13 +54,17 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
     apply();
 }
 
-ScaledEditor::~ScaledEditor() = default;
+ScaledEditor::~ScaledEditor()
+{
+    holder.removeChildComponent (inner.get());
+}
 
 void ScaledEditor::apply()
 {
     applying = true;
     inner->setBounds (0, 0, inner->getWidth(), inner->getHeight());
-    inner->setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) kTopBar));
+    holder.setBounds (inner->getLocalBounds());
+    holder.setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) kTopBar));
     sizeButton.setButtonText (juce::String (juce::roundToInt (scale * 100.0f)) + "%");
     setBounds (getX(), getY(),
                juce::roundToInt ((float) inner->getWidth() * scale),
@@ -73,11 +83,5 @@ void ScaledEditor::paint (juce::Graphics& g)
 void ScaledEditor::resized()
 {
     sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
-}
-
-void ScaledEditor::childBoundsChanged (juce::Component* child)
-{
-    if (child == inner.get() && ! applying)
-        apply();
 }
 } // namespace vx

@@ -24,7 +24,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void childBoundsChanged (juce::Component* child) override;
 
     void apply();
     float getScale() const noexcept { return scale; }
@@ -32,6 +31,19 @@ public:
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
 
 private:
+    // Carries the scaling transform. JUCE expects an editor's own transform to be the host's,
+    // so the content editor sits untransformed inside this plain component.
+    struct Holder : juce::Component
+    {
+        std::function<void()> onContentResized;
+        void childBoundsChanged (juce::Component*) override
+        {
+            if (onContentResized)
+                onContentResized();
+        }
+    };
+
+    Holder holder;
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
     float scale = 1.0f;

@@ -37,6 +37,13 @@ std::optional<double> parseFiniteNumber (const juce::String& text)
 }
 
 const juce::Identifier kTreeType { "VXHarmonics" };
+
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
 } // namespace
 
 HarmonicsProcessor::HarmonicsProcessor()
@@ -490,15 +497,24 @@ void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // The framework's binary XML form: "VC2!", the text length, the text, a zero byte.
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
         return false;
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (storedLength <= 0)
+        return false;
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int textLength = std::min (storedLength, sizeInBytes - 8); // a length beyond the data is cut to it
+    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
+        return false; // no session this plug-in wrote; not worth guessing at
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, textLength));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kTreeType.toString()))
         return false;
 
     // Saved as written, the tree keeps its own type even when a session spelled it differently.
     xml->setTagName (kTreeType.toString());
+    removeTextElements (*xml); // stray text has no place in a parameter tree
 
     // Every stored value becomes a finite number inside its parameter's range; a value that is
     // not a number keeps the parameter's current value.

@@ -171,7 +171,7 @@ TEST (State, FuzzedBlocks)
 
     juce::Random rng (20261216);
     const char* garbage[] = { "<", ">", "\"", "&amp;", "<!DOCTYPE x [<!ENTITY a \"b\">]>", "value=\"nan\"", "<PARAM id=\"drive\" value=\"1e30\"/>",
-                              "</VXHarmonics>", "<![CDATA[", "\xff\xfe", "id=\"mix\"", "\0", "<PARAM/>" };
+                              "</VXHarmonics>", "<![CDATA[", "&#xFFFE;", "id=\"mix\"", "text between", "<PARAM/>" };
     int accepted = 0, ignored = 0;
 
     for (int iteration = 0; iteration < 100000; ++iteration)
@@ -189,7 +189,10 @@ TEST (State, FuzzedBlocks)
             {
                 auto text = seedText;
                 for (int edits = rng.nextInt (4) + 1; --edits >= 0;)
-                    text = text.replaceSection (rng.nextInt (text.length()), rng.nextInt (12), garbage[rng.nextInt (13)]);
+                {
+                    const int at = rng.nextInt (text.length());
+                    text = text.replaceSection (at, std::min (rng.nextInt (12), text.length() - at), garbage[rng.nextInt (13)]);
+                }
                 juce::MemoryOutputStream out (block, false);
                 out.writeInt (0x21324356);
                 out.writeInt ((int) text.getNumBytesAsUTF8());

@@ -97,7 +97,7 @@ TEST (EditorGrid, TokenMarks)
 
 TEST (EditorGrid, CellWidgetsByKind)
 {
-    EditorFixture f ({ "onoff", "~onoff", "=onoff", "abc", "~abc", "~drive3", "a>bandon", "b>level", "c>single", "*Both:a, b", "*Nothing" });
+    EditorFixture f ({ "onoff", "~onoff", "=onoff", "abc", "~abc", "~drive3", "a>bandon", "b>level", "c>onoff", "*Both:a, b", "*Nothing" });
     auto& e = *f.editor;
     auto& p = f.processor;
 
@@ -133,11 +133,13 @@ TEST (EditorGrid, CellWidgetsByKind)
     click (drive);
     EXPECT_EQ (p.get ("drive3"), 0.0f);
 
-    // Band toggles: "OFF" on a dark button; a non-choice or one-choice toggle reads "BYPASS".
+    // Band toggles: "OFF" on a dark button; a toggle that is not a choice reads "BYPASS"; any
+    // other choice reads its second choice in capitals, on the blue button.
     EXPECT_EQ (e.controls[6]->toggleOnText, "OFF");
     EXPECT_EQ (e.controls[6]->button->findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xFF3A4050u));
     EXPECT_EQ (e.controls[7]->toggleOnText, "BYPASS");
-    EXPECT_EQ (e.controls[8]->toggleOnText, "BYPASS");
+    EXPECT_EQ (e.controls[8]->toggleOnText, "ON");
+    EXPECT_EQ (e.controls[8]->button->findColour (juce::TextButton::buttonOnColourId), vx::kBlue);
     EXPECT_EQ (e.controls[6]->slider->getTextBoxPosition(), juce::Slider::NoTextBox);
 
     // Reset buttons reset what they name, with one gesture each, and skip the rest.

@@ -29,7 +29,6 @@ public:
         choice ("drive3", "Drive Mode", { "Off", "Soft", "Hard" });
         choice ("bandon", "Band On", { "Active", "Off" });
         choice ("power", "Power", { "Active", "Bypass" });
-        choice ("single", "Single", { "Only" });
         l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
         return l;

@@ -342,7 +342,8 @@ TEST (ScaledWindow, ContentResizeReappliesTheScale)
     content->setSize (800, 600);
     EXPECT_EQ (scaled.getWidth(), 600);
     EXPECT_EQ (scaled.getHeight(), 476);
-    EXPECT_EQ (content->getTransform(), juce::AffineTransform::scale (0.75f).translated (0.0f, 26.0f));
+    // The content shows scaled below the top bar.
+    EXPECT_EQ (scaled.getLocalArea (content, content->getLocalBounds()), juce::Rectangle<int> (0, 26, 600, 450));
     p.editorBeingDeleted (&scaled);
 }
 
