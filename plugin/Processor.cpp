@@ -2,8 +2,10 @@
 
 #include "HarmonicsView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using namespace vuruvidad;
 
