@@ -115,6 +115,18 @@ TEST (Graph, SmoothingAndSilence)
     for (float v : out)
         EXPECT_LT (v, -150.0f);
 
+    // The window is the 4096 samples before the write position: a tone written only at ring
+    // indices 904 .. 4095 shows for position 5000 (window 904 .. 4999) and not for position 0
+    // (window 4096 .. 8191).
+    fillRing (ring, [] (int i) { return i >= 904 && i < 4096 ? 0.5f * std::sin (0.2f * (float) i) : 0.0f; });
+    std::array<float, HarmonicsGraph::kPoints> seen, unseen;
+    seen.fill (-120.0f);
+    unseen.fill (-120.0f);
+    graph.spectrum (ring, 5000, seen);
+    graph.spectrum (ring, 0, unseen);
+    EXPECT_GT (*std::max_element (seen.begin(), seen.end()), -60.0f);
+    EXPECT_LT (*std::max_element (unseen.begin(), unseen.end()), -100.0f);
+
     // A tick allocates nothing.
     AllocationGuard guard;
     graph.spectrum (ring, 1234, out);
