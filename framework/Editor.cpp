@@ -126,7 +126,7 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
                 rowHeight = kFaderRowHeight;
             }
             countCell();
-            buildParameterCell (*cell, token, prefix, toggleID);
+            buildParameterCell (*cell, prefix, toggleID);
         }
     }
     if (column > 0)
@@ -146,7 +146,7 @@ Editor::~Editor()
 }
 
 //==============================================================================
-void Editor::buildParameterCell (Control& cell, const juce::String&, juce::juce_wchar prefix, const juce::String& toggleID)
+void Editor::buildParameterCell (Control& cell, juce::juce_wchar prefix, const juce::String& toggleID)
 {
     // An ID that names no parameter leaves an empty cell rather than failing.
     auto* p = apvts.getParameter (cell.paramID);

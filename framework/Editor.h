@@ -120,7 +120,7 @@ public:
     bool groupOpen = false;
 
 private:
-    void buildParameterCell (Control& cell, const juce::String& token, juce::juce_wchar prefix, const juce::String& toggleID);
+    void buildParameterCell (Control& cell, juce::juce_wchar prefix, const juce::String& toggleID);
     void buildResetButton (Control& cell, const juce::String& token);
     void buildPowerButton (const juce::String& paramID);
     void refreshToggle (Control& cell);

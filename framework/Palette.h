@@ -11,7 +11,4 @@ inline const juce::Colour kCyan { 0xFF19F0D8u };  // accent
 inline const juce::Colour kCream { 0xFFF7ECD2u }; // text and grid
 inline const juce::Colour kBlue { 0xFF3D8BFFu };  // lit band toggles
 inline const juce::Colour kOrange { 0xFFFF9F43u }; // second accent
-
-// A palette colour with its alpha byte replaced.
-inline juce::Colour withAlphaByte (juce::Colour c, juce::uint8 alpha) { return c.withAlpha (alpha); }
 } // namespace vx

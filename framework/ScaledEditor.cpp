@@ -45,7 +45,7 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
         scale = scale > 0.9f ? 0.85f : (scale > 0.8f ? 0.75f : 1.0f);
         // A folder or file that cannot be written leaves the new scale in effect for this window.
         if (settings.getParentDirectory().createDirectory())
-            settings.replaceWithText (juce::String (juce::roundToInt (scale * 100.0f)));
+            settings.replaceWithText (juce::String (percent()));
         apply();
     };
     addAndMakeVisible (sizeButton);
@@ -65,7 +65,7 @@ void ScaledEditor::apply()
     inner->setBounds (0, 0, inner->getWidth(), inner->getHeight());
     holder.setBounds (inner->getLocalBounds());
     holder.setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) kTopBar));
-    sizeButton.setButtonText (juce::String (juce::roundToInt (scale * 100.0f)) + "%");
+    sizeButton.setButtonText (juce::String (percent()) + "%");
     setBounds (getX(), getY(),
                juce::roundToInt ((float) inner->getWidth() * scale),
                juce::roundToInt ((float) inner->getHeight() * scale) + kTopBar);

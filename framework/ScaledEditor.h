@@ -27,6 +27,7 @@ public:
 
     void apply();
     float getScale() const noexcept { return scale; }
+    int percent() const noexcept { return juce::roundToInt (scale * 100.0f); }
     juce::AudioProcessorEditor* getContent() const noexcept { return inner.get(); }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
 

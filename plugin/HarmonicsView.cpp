@@ -11,7 +11,8 @@ namespace
 {
 const double kLogSpan = std::log (20000.0 / 30.0);
 
-// Horizontal position of a frequency as a fraction of the plot width.
+// Horizontal position of a frequency as a fraction of the plot width (the points are evenly
+// spaced on this axis: point k lies at k / 149).
 float frequencyFraction (double f) { return (float) (std::log (f / 30.0) / kLogSpan); }
 } // namespace
 
@@ -32,6 +33,12 @@ HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
 {
     for (int n = 0; n < kFftSize; ++n)
         window[(size_t) n] = 0.5f - 0.5f * std::cos ((float) n * 6.2831855f * (1.0f / (float) kFftSize));
+    for (int k = 0; k < kPoints; ++k)
+    {
+        frequencies[(size_t) k] = displayFrequency (k);
+        // +3 dB per octave above 1 kHz (and less below) so that music reads roughly flat.
+        tiltDb[(size_t) k] = (float) (3.0 * std::log2 (frequencies[(size_t) k] / 1000.0));
+    }
     inputSpectrum.fill (-120.0f);
     outputSpectrum.fill (-120.0f);
     harmonicSpectrum.fill (-160.0f);
@@ -53,8 +60,12 @@ double HarmonicsGraph::displayFrequency (int point)
 
 HarmonicsGraph::BinSpan HarmonicsGraph::binSpan (int point, double sampleRate)
 {
+    return binSpanAt (displayFrequency (point), sampleRate);
+}
+
+HarmonicsGraph::BinSpan HarmonicsGraph::binSpanAt (double f, double sampleRate)
+{
     const double binWidth = sampleRate / kFftSize;
-    const double f = displayFrequency (point);
     int lo = (int) std::floor (f / 1.06 / binWidth);
     if (lo < 2)
         lo = 1;
@@ -83,16 +94,14 @@ void HarmonicsGraph::spectrum (const HarmonicsProcessor::TapRing& ring, int writ
     const double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
     for (int k = 0; k < kPoints; ++k)
     {
-        const double f = displayFrequency (k);
-        const auto span = binSpan (k, rate);
+        const auto span = binSpanAt (frequencies[(size_t) k], rate);
         double power = 0.0;
         for (int b = span.lo; b <= span.hi; ++b)
             power += (double) fftData[(size_t) b] * fftData[(size_t) b];
         power /= (double) (span.hi - span.lo + 1);
 
-        // +3 dB per octave above 1 kHz (and less below) so that music reads roughly flat.
         const float level = 20.0f * std::log10 ((float) std::sqrt (power) * 4.0f * (1.0f / (float) kFftSize) + 1e-9f)
-                          + (float) (3.0 * std::log2 (f / 1000.0));
+                          + tiltDb[(size_t) k];
         float& value = out[(size_t) k];
         const float c = level > value ? 0.6f : 0.18f;
         value = value + (level - value) * c;
@@ -140,7 +149,7 @@ void HarmonicsGraph::paint (juce::Graphics& g)
         juce::Path input, output, harmonics;
         for (int k = 0; k < kPoints; ++k)
         {
-            const float x = px + pw * frequencyFraction (displayFrequency (k));
+            const float x = px + pw * (float) k / (float) (kPoints - 1);
             const juce::Point<float> in (x, yFor (inputSpectrum[(size_t) k])), out (x, yFor (outputSpectrum[(size_t) k])),
                 harm (x, yFor (harmonicSpectrum[(size_t) k] + kHarmonicsOffsetDb));
             if (k == 0)

@@ -45,6 +45,7 @@ public:
 
     static double displayFrequency (int point);
     static BinSpan binSpan (int point, double sampleRate);
+    static BinSpan binSpanAt (double frequency, double sampleRate);
     static int windowStart (int writePos) { return (writePos + kFftSize) & HarmonicsProcessor::kRingMask; }
 
     std::array<float, kPoints> inputSpectrum, outputSpectrum, harmonicSpectrum;
@@ -53,6 +54,8 @@ private:
     HarmonicsProcessor& processor;
     juce::dsp::FFT fft { kFftOrder };
     std::array<float, kFftSize> window;
+    std::array<double, kPoints> frequencies; // displayFrequency of each point
+    std::array<float, kPoints> tiltDb;       // the display tilt at each point
     std::array<float, 2 * kFftSize> fftData;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsGraph)

@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "HarmonicsView.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,19 +25,6 @@ inline float finiteIn (float value, float lowest, float highest, float fallback)
 
 inline bool isOn (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) > 0.5f; }
 inline float load (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
-
-// Strict number parse: the whole text must be one finite decimal number.
-std::optional<double> parseFiniteNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim().toStdString();
-    if (trimmed.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod (trimmed.c_str(), &end);
-    if (end != trimmed.c_str() + trimmed.size() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
 
 const juce::Identifier kTreeType { "VXHarmonics" };
 

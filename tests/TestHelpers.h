@@ -22,7 +22,7 @@ inline float getParam (HarmonicsProcessor& p, const char* id)
 }
 
 // Runs a multichannel signal through the processor in host blocks of the given size.
-inline std::vector<std::vector<float>> process (HarmonicsProcessor& p, const std::vector<std::vector<float>>& input, int blockSize)
+inline std::vector<std::vector<float>> process (juce::AudioProcessor& p, const std::vector<std::vector<float>>& input, int blockSize)
 {
     const int numChannels = (int) input.size();
     const int total = (int) input[0].size();

@@ -1,4 +1,4 @@
-#include "plugin/Processor.h"
+#include "../TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -62,23 +62,6 @@ std::vector<float> testSignal (int length, int channel)
     for (int i = 0; i < length; ++i)
         x[(size_t) i] = 0.5f * std::sin (0.031f * (float) i * (float) (channel + 1)) + 0.1f * (rng.nextFloat() - 0.5f);
     return x;
-}
-
-void process (juce::AudioProcessor& p, std::vector<std::vector<float>>& channels, int block)
-{
-    juce::MidiBuffer midi;
-    const int length = (int) channels[0].size();
-    juce::AudioBuffer<float> buffer (2, block);
-    for (int start = 0; start < length; start += block)
-    {
-        const int n = std::min (block, length - start);
-        buffer.setSize (2, n, false, false, true);
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, channels[(size_t) c].data() + start, n);
-        p.processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            std::copy_n (buffer.getReadPointer (c), n, channels[(size_t) c].data() + start);
-    }
 }
 
 // Settings by ID, in the parameter's own units.
@@ -160,8 +143,8 @@ TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
 
         std::vector<std::vector<float>> hostedOut { testSignal (24000, 0), testSignal (24000, 1) };
         auto inProcessOut = hostedOut;
-        process (*plugin, hostedOut, block);
-        process (reference, inProcessOut, block);
+        hostedOut = testing_support::process (*plugin, hostedOut, block);
+        inProcessOut = testing_support::process (reference, inProcessOut, block);
 
         // Some wrappers deliver parameter changes with the first block; compare after it.
         float worst = 0.0f;
@@ -251,7 +234,7 @@ TEST_P (Hosted, SameOutputAsTheRenderTool)
     runOneBlock (*plugin); // the settings reach the plug-in, and its latency reaches the host
     plugin->prepareToPlay (48000.0, block);
     EXPECT_NE (toolOutput.indexOf ("latency: " + juce::String (plugin->getLatencySamples()) + " samples"), -1) << toolOutput;
-    process (*plugin, hostedOut, block);
+    hostedOut = testing_support::process (*plugin, hostedOut, block);
 
     float worst = 0.0f;
     for (int c = 0; c < 2; ++c)

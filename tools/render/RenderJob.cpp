@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 
+#include "plugin/NumberText.h"
 #include "plugin/Processor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -115,11 +116,10 @@ std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::Stri
     }
     else
     {
-        const auto trimmed = text.trim().toStdString();
-        char* end = nullptr;
-        const double parsed = std::strtod (trimmed.c_str(), &end);
-        if (trimmed.empty() || end != trimmed.c_str() + trimmed.size() || ! std::isfinite (parsed))
+        const auto number = parseFiniteNumber (text);
+        if (! number)
             return "'" + text.toStdString() + "' is not a number for " + id.toStdString();
+        const double parsed = *number;
         if (parsed < range.start || parsed > range.end)
             return "value " + text.toStdString() + " for " + id.toStdString() + " is outside "
                  + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString();
