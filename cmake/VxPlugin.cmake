@@ -24,10 +24,13 @@ juce_add_plugin(VXVuruvidad
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE
     AU_MAIN_TYPE kAudioUnitType_Effect
-    AU_EXPORT_PREFIX VX_Harmonics
+    # JUCE appends "Factory": the exported AudioUnit factory is VX_HarmonicsAUFactory.
+    AU_EXPORT_PREFIX VX_HarmonicsAU
     AU_SANDBOX_SAFE TRUE
     VST3_CATEGORIES Fx Distortion
     LV2URI "${VX_LV2_URI}")
+
+vx_patch_juce_wrappers(VXVuruvidad)
 
 juce_add_binary_data(VXVuruvidadAssets
     NAMESPACE BinaryData

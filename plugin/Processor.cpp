@@ -118,9 +118,15 @@ bool HarmonicsProcessor::hasEditor() const { return true; }
 int HarmonicsProcessor::getNumPrograms() { return 1; }
 int HarmonicsProcessor::getCurrentProgram() { return 0; }
 void HarmonicsProcessor::setCurrentProgram (int) {}
-const juce::String HarmonicsProcessor::getProgramName (int) { return {}; }
+// Hosts list the single program by name; VST3 validators reject an empty one.
+const juce::String HarmonicsProcessor::getProgramName (int) { return "Default"; }
 void HarmonicsProcessor::changeProgramName (int, const juce::String&) {}
 void HarmonicsProcessor::releaseResources() {}
+
+juce::AudioProcessorParameter* HarmonicsProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ids::bypass);
+}
 
 juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
 {

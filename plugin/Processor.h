@@ -50,6 +50,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // "bypass" is the host's bypass too: a host's bypass button then keeps the crossover,
+    // the oversampling and the reported latency in the path, and glides like our own.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     // Type link: keeps the three band types equal while "modelink" is "Linked".
     void timerCallback() override;
     void setBandMode (int band, int mode);

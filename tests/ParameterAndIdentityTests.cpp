@@ -101,15 +101,17 @@ TEST (Identity, FixedAnswersToTheHost)
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    // The host's bypass is our own "bypass", so hosts add no second one.
+    ASSERT_NE (p.getBypassParameter(), nullptr);
+    EXPECT_EQ (p.getBypassParameter(), p.parameters.getParameter ("bypass"));
 
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     setParam (p, "drive", 9.0f);
     p.setCurrentProgram (0);
     p.changeProgramName (0, "Renamed");
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_FLOAT_EQ (getParam (p, "drive"), 9.0f);
 
     ASSERT_EQ (p.getBusCount (true), 1);
