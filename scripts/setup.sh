@@ -8,6 +8,7 @@ packages=(
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev libcurl4-gnutls-dev
     libpng-dev libjpeg-dev zlib1g-dev fontconfig-config fonts-dejavu-core
     libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils imagemagick
+    patch locales
 )
 
 missing=()
@@ -17,14 +18,20 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    echo "setup: all ${#packages[@]} packages present"
-    exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q -o DPkg::Lock::Timeout=900
-$sudo apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=900 "${missing[@]}"
+
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "setup: all ${#packages[@]} packages present"
+else
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q -o DPkg::Lock::Timeout=900
+    $sudo apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=900 "${missing[@]}"
+fi
+
+# A decimal-comma locale for the session tests (hosts often run under the user's locale).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    echo "setup: generating the de_DE.UTF-8 locale"
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "setup: could not make de_DE.UTF-8; the locale tests will be skipped"
+fi

@@ -60,6 +60,29 @@ TEST (State, RoundTripThroughTheByteForm)
     EXPECT_FLOAT_EQ (getParam (restored, "lowmode"), 1.0f); // no migration: "lowmode" is in the text
 }
 
+// Sessions are written with a "." whatever the locale; a host running under the user's
+// decimal-comma locale must read them back all the same.
+TEST (State, RoundTripUnderADecimalCommaLocale)
+{
+    ScopedCommaLocale comma;
+    if (! comma.isActive())
+        GTEST_SKIP() << ScopedCommaLocale::whyNot();
+
+    HarmonicsProcessor source;
+    for (auto [id, value] : kNonDefaults)
+        setParam (source, id, value);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+    EXPECT_NE (bytes.find ("value=\"13.69"), std::string::npos) << "written with a point";
+
+    HarmonicsProcessor restored;
+    EXPECT_TRUE (restored.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_EQ (allValues (restored), allValues (source));
+    EXPECT_NEAR (getParam (restored, "drive"), 13.7f, 1e-5f);
+    EXPECT_NEAR (getParam (restored, "mix"), 42.5f, 1e-5f);
+}
+
 TEST (State, OldSessionGetsItsModeOnEveryBand)
 {
     HarmonicsProcessor p;

@@ -2,13 +2,44 @@
 
 #include "plugin/Processor.h"
 
+#include <clocale>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 namespace testing_support
 {
 constexpr double kPi = 3.14159265358979323846;
+
+// Switches the whole process to a locale whose decimal point is a comma, as many Linux hosts
+// do (they call setlocale (LC_ALL, "")), and back again. The setup script generates one.
+class ScopedCommaLocale
+{
+public:
+    ScopedCommaLocale()
+    {
+        previous = std::setlocale (LC_ALL, nullptr);
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" })
+            if (std::setlocale (LC_ALL, name) != nullptr)
+            {
+                if (*std::localeconv()->decimal_point == ',')
+                {
+                    active = name;
+                    return;
+                }
+                std::setlocale (LC_ALL, previous.c_str());
+            }
+    }
+
+    ~ScopedCommaLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+
+    bool isActive() const { return ! active.empty(); }
+    static const char* whyNot() { return "no decimal-comma locale on this machine (run scripts/setup.sh, which makes de_DE.UTF-8)"; }
+
+private:
+    std::string previous, active;
+};
 
 inline void setParam (HarmonicsProcessor& p, const char* id, float rawValue)
 {

@@ -1,4 +1,7 @@
+#include "../AllocationGuard.h"
 #include "../TestHelpers.h"
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -23,36 +26,52 @@ std::vector<Format> formats()
     };
 }
 
+using FormatKeeper = std::vector<std::unique_ptr<juce::AudioPluginFormat>>;
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Format& f, FormatKeeper& keeper,
+                                                       double rate = 48000.0, int block = 512)
+{
+    auto format = f.make();
+    if (f.searchPath.isNotEmpty())
+        format->searchPathsForPlugins (juce::FileSearchPath (f.searchPath), true, false);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile (found, f.identifier);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format->createInstanceFromDescription (*found[0], rate, block, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    keeper.push_back (std::move (format)); // outlive the instance
+    return instance;
+}
+
 class Hosted : public ::testing::TestWithParam<Format>
 {
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
     {
-        const auto& f = GetParam();
-        auto format = f.make();
-        if (f.searchPath.isNotEmpty())
-            format->searchPathsForPlugins (juce::FileSearchPath (f.searchPath), true, false);
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, f.identifier);
-        if (found.isEmpty())
-            return nullptr;
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*found[0], rate, block, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        formatsInUse.push_back (std::move (format)); // outlive the instance
-        return instance;
+        return loadPlugin (GetParam(), formatsInUse, rate, block);
     }
 
-    // The hosted parameter with this (display) name; wrappers may add their own, e.g. a host bypass.
+    static bool isLv2() { return juce::String (GetParam().name) == "LV2"; }
+
+    // JUCE's LV2 host shows the standard "enabled" port as a host bypass parameter of its own;
+    // it is not one of ours (it drives our "Bypass").
+    static bool isLv2EnabledPort (juce::AudioProcessor& p, juce::AudioProcessorParameter* param)
+    {
+        return isLv2() && param == p.getBypassParameter();
+    }
+
+    // The hosted parameter with this (display) name.
     static juce::AudioProcessorParameter* byName (juce::AudioProcessor& p, const juce::String& name)
     {
         for (auto* param : p.getParameters())
-            if (param->getName (100) == name && param != p.getBypassParameter())
+            if (param->getName (100) == name && ! isLv2EnabledPort (p, param))
                 return param;
         return nullptr;
     }
 
-    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formatsInUse;
+    FormatKeeper formatsInUse;
 };
 
 std::vector<float> testSignal (int length, int channel)
@@ -109,16 +128,96 @@ TEST_P (Hosted, IdentityAndParameters)
     for (auto* p : reference.getParameters())
         ours.add (p->getName (100));
     for (auto* p : plugin->getParameters())
-        if (p != plugin->getBypassParameter()) // the wrapper's own host bypass
+        if (! isLv2EnabledPort (*plugin, p))
             hosted.add (p->getName (100));
 
     // VST3 keeps our order; LV2 parameters carry no order and JUCE lists them by URI.
-    if (juce::String (GetParam().name) == "LV2")
+    if (isLv2())
     {
         ours.sort (false);
         hosted.sort (false);
     }
     EXPECT_EQ (hosted, ours);
+
+    // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
+    // "enabled" port; no wrapper adds a bypass of its own.
+    auto* hostBypass = plugin->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    if (! isLv2())
+    {
+        EXPECT_EQ (plugin->getParameters().size(), 18);
+        EXPECT_EQ (hostBypass->getName (100), "Bypass");
+    }
+}
+
+// A host's bypass button keeps the crossover, oversampling and latency in the path and glides
+// like the plug-in's own "bypass": the output equals that of an instance with "bypass" on.
+TEST_P (Hosted, HostBypassIsThePluginsOwnBypass)
+{
+    const int block = 256;
+    auto plugin = load (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    HarmonicsProcessor reference;
+    runOneBlock (*plugin);
+    plugin->prepareToPlay (48000.0, block);
+    reference.prepareToPlay (48000.0, block);
+
+    applySettings (*plugin);
+    applySettings (reference);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    reference.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+
+    std::vector<std::vector<float>> hostedOut { testSignal (12000, 0), testSignal (12000, 1) };
+    const auto input = hostedOut;
+    auto inProcessOut = hostedOut;
+    hostedOut = testing_support::process (*plugin, hostedOut, block);
+    inProcessOut = testing_support::process (reference, inProcessOut, block);
+
+    float worst = 0.0f, moved = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = (size_t) block; i < hostedOut[0].size(); ++i)
+        {
+            worst = std::max (worst, std::abs (hostedOut[(size_t) c][i] - inProcessOut[(size_t) c][i]));
+            moved = std::max (moved, std::abs (hostedOut[(size_t) c][i] - input[(size_t) c][i]));
+        }
+    EXPECT_LT (worst, 1e-6f);
+    EXPECT_GT (moved, 0.05f) << "the bypassed output is delayed by the latency, not the input itself";
+}
+
+// Under a host that runs with the user's decimal-comma locale, a saved session still restores
+// every setting.
+TEST_P (Hosted, SessionsSurviveADecimalCommaLocale)
+{
+    testing_support::ScopedCommaLocale comma;
+    if (! comma.isActive())
+        GTEST_SKIP() << testing_support::ScopedCommaLocale::whyNot();
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    applySettings (*plugin);
+    byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
+    byName (*plugin, "Mix")->setValueNotifyingHost (0.425f);
+    runOneBlock (*plugin);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    auto restored = load();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    runOneBlock (*restored);
+    int compared = 0;
+    for (auto* saved : plugin->getParameters())
+    {
+        if (isLv2EnabledPort (*plugin, saved))
+            continue;
+        auto* loaded = byName (*restored, saved->getName (100));
+        ASSERT_NE (loaded, nullptr) << saved->getName (100);
+        EXPECT_NEAR (loaded->getValue(), saved->getValue(), 1e-6f) << saved->getName (100);
+        ++compared;
+    }
+    EXPECT_EQ (compared, 18);
+    EXPECT_NEAR (byName (*restored, "Drive")->getValue(), 13.7f / 24.0f, 1e-5f);
 }
 
 TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
@@ -164,7 +263,6 @@ TEST_P (Hosted, StateSavedThroughTheHostRestoresEveryParameter)
     for (auto* name : { "Low On", "Mid Solo", "Bypass", "Tube (old sessions)", "Low", "Low Solo", "Mid On",
                         "Mid Type", "High", "High On", "High Solo" })
         byName (*plugin, name)->setValueNotifyingHost (1.0f);
-
     runOneBlock (*plugin);
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -180,6 +278,8 @@ TEST_P (Hosted, StateSavedThroughTheHostRestoresEveryParameter)
         auto* saved = byName (*plugin, name);
         auto* loaded = byName (*restored, name);
         ASSERT_TRUE (saved != nullptr && loaded != nullptr) << name;
+        if (isLv2() && name == "Bypass")
+            continue; // LV2: follows the "enabled" port, a port value the host keeps in its own session
         EXPECT_FLOAT_EQ (loaded->getValue(), saved->getValue()) << name;
         EXPECT_NE (saved->getValue(), ours->getDefaultValue()) << name; // every setting was changed
     }
@@ -245,3 +345,188 @@ TEST_P (Hosted, SameOutputAsTheRenderTool)
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats()),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Defects of the JUCE 7.0.5 plug-in wrappers that reach users, seen as a host sees them.
+namespace
+{
+std::vector<float> parameterValues (juce::AudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+    return values;
+}
+
+bool processesFinite (juce::AudioProcessor& p, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            buffer.setSample (c, i, 0.8f * std::sin (0.01f * (float) i));
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (HostedVst3, ProcessesBlocksWithoutAllocating)
+{
+    // The loaded plug-in's own allocations land in this executable's counting operator new.
+    EXPECT_EQ (dlsym (RTLD_DEFAULT, "_Znwm"), reinterpret_cast<void*> (static_cast<void* (*) (std::size_t)> (&::operator new)));
+
+    FormatKeeper keeper;
+    const int block = 512;
+    auto plugin = loadPlugin (formats()[0], keeper, 48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, block);
+    applySettings (*plugin);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    for (int n = 0; n < 24; ++n)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (0.02f * (float) (n * block + i)));
+        AllocationGuard guard;
+        plugin->processBlock (buffer, midi);
+        if (n >= 4) // the first blocks deliver the settings to the plug-in
+            allocations += guard.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+}
+
+// Whole VST3 states as a host stores them, with the plug-in's part corrupted: truncated, with
+// flipped bits (often in the wrapper's size trailer), or overwritten with random bytes.
+TEST (HostedVst3, CorruptedSessionsNeitherCrashNorLeaveBadValues)
+{
+    FormatKeeper keeper;
+    const int block = 128;
+    auto plugin = loadPlugin (formats()[0], keeper, 48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, block);
+    applySettings (*plugin);
+    runOneBlock (*plugin, block);
+
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* component = xml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (original.fromBase64Encoding (component->getAllSubText()));
+    ASSERT_GT (original.getSize(), 40u);
+
+    juce::Random rng (20261216);
+    const int numCases = 100000;
+    int badValues = 0, badOutputs = 0;
+    for (int n = 0; n < numCases; ++n)
+    {
+        juce::MemoryBlock corrupted (original);
+        auto* bytes = static_cast<juce::uint8*> (corrupted.getData());
+        const int size = (int) corrupted.getSize();
+        switch (n % 4)
+        {
+            case 0: corrupted.setSize ((size_t) rng.nextInt (size)); break;
+            case 1: // the trailer holds the wrapper's size field
+                for (int k = 1 + rng.nextInt (3); --k >= 0;)
+                    bytes[size - 1 - rng.nextInt (32)] ^= (juce::uint8) (1 << rng.nextInt (8));
+                break;
+            case 2:
+                for (int k = 1 + rng.nextInt (8); --k >= 0;)
+                    bytes[rng.nextInt (size)] ^= (juce::uint8) (1 << rng.nextInt (8));
+                break;
+            default:
+            {
+                const int from = rng.nextInt (size), count = 1 + rng.nextInt (size - from);
+                for (int i = from; i < from + count; ++i)
+                    bytes[i] = (juce::uint8) rng.nextInt (256);
+                break;
+            }
+        }
+
+        component->deleteAllTextElements();
+        component->addTextElement (corrupted.toBase64Encoding());
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        for (float v : parameterValues (*plugin))
+            if (! (v >= 0.0f && v <= 1.0f))
+                ++badValues;
+        if (n % 1000 == 0 && ! processesFinite (*plugin, block))
+            ++badOutputs;
+    }
+    EXPECT_EQ (badValues, 0);
+    EXPECT_EQ (badOutputs, 0);
+    EXPECT_TRUE (processesFinite (*plugin, block));
+}
+
+// The LV2 bundle's choice parameters list their choices in order, and each value a host picks
+// from that list selects the same choice in the plug-in.
+TEST (HostedLv2, ChoiceParametersShowAndSelectTheirChoices)
+{
+    FormatKeeper keeper;
+    auto plugin = loadPlugin (formats()[1], keeper);
+    ASSERT_NE (plugin, nullptr);
+    HarmonicsProcessor ours;
+
+    auto hostedByName = [&] (const juce::String& name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == name && p != plugin->getBypassParameter())
+                return p;
+        return nullptr;
+    };
+
+    // The plug-in's session, as the LV2 host saved it (a base64 string in its Turtle).
+    auto pluginSession = [&]
+    {
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto text = hostState.toString();
+        const auto afterKey = text.fromFirstOccurrenceOf ("StateString>", false, false).fromFirstOccurrenceOf ("\"", false, false);
+        juce::MemoryBlock session;
+        session.fromBase64Encoding (afterKey.upToFirstOccurrenceOf ("\"", false, false));
+        return session;
+    };
+
+    int checked = 0;
+    for (int choiceIndex = 0; choiceIndex < 3; ++choiceIndex)
+    {
+        for (auto* param : ours.getParameters())
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param);
+            // "bypass" follows the host's "enabled" port in LV2 (see the identity test).
+            if (choice == nullptr || choice->paramID == "bypass" || choiceIndex >= choice->choices.size())
+                continue;
+            auto* hosted = hostedByName (choice->name);
+            ASSERT_NE (hosted, nullptr) << choice->name;
+            EXPECT_EQ (hosted->getAllValueStrings(), choice->choices) << choice->name;
+            const float value = hosted->getValueForText (choice->choices[choiceIndex]);
+            hosted->setValueNotifyingHost (value);
+            EXPECT_EQ (hosted->getText (value, 100), choice->choices[choiceIndex]) << choice->name;
+        }
+
+        runOneBlock (*plugin);
+        const auto session = pluginSession();
+        HarmonicsProcessor restored;
+        ASSERT_TRUE (restored.loadState (session.getData(), (int) session.getSize())) << "choice " << choiceIndex;
+        for (auto* param : restored.getParameters())
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param);
+            if (choice == nullptr || choice->paramID == "bypass" || choiceIndex >= choice->choices.size())
+                continue;
+            EXPECT_EQ (choice->getIndex(), choiceIndex) << choice->name;
+            ++checked;
+        }
+    }
+    EXPECT_EQ (checked, 12 + 12 + 4); // 12 choice parameters besides "bypass", 4 of them with three choices
+}
