@@ -128,16 +128,21 @@ TEST (Generators, MatchBringsASmallSignalBackToItsDryLevel)
 
 TEST (Generators, HardDriveHitsTheMatchLimit)
 {
-    HarmonicsProcessor p;
-    setParam (p, "drive", 24.0f);
-    setParam (p, "mid", 200.0f);
-    setParam (p, "match", 1.0f);
-    setParam (p, "midmode", 1.0f);
-    p.prepareToPlay (48000.0, 512);
-    const auto x = sines ({ 1000.0 }, 0.9, 48000.0, 48000);
-    process (p, { x, x }, 512);
-    EXPECT_NEAR (p.getMatchGain (1), kMaxMatchGain, 1e-3f);
-    EXPECT_NEAR (p.getMatchGain (0), 1.0f, 1e-3f); // the low band only sees leakage and stays linear
+    // The match gain is tracked whether "match" is on or not, so switching it on finds it settled.
+    for (float match : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (match);
+        HarmonicsProcessor p;
+        setParam (p, "drive", 24.0f);
+        setParam (p, "mid", 200.0f);
+        setParam (p, "match", match);
+        setParam (p, "midmode", 1.0f);
+        p.prepareToPlay (48000.0, 512);
+        const auto x = sines ({ 1000.0 }, 0.9, 48000.0, 48000);
+        process (p, { x, x }, 512);
+        EXPECT_NEAR (p.getMatchGain (1), kMaxMatchGain, 1e-3f);
+        EXPECT_NEAR (p.getMatchGain (0), 1.0f, 1e-3f); // the low band only sees leakage and stays linear
+    }
 }
 
 TEST (Generators, NonFiniteInputDoesNotPoisonTheChain)

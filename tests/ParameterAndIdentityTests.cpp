@@ -122,6 +122,16 @@ TEST (Identity, FixedAnswersToTheHost)
     EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
 }
 
+// The AudioUnit wrapper (built on macOS) exports its factory as the export prefix followed by
+// "Factory"; hosts find it under this name through the bundle's registration.
+#define VX_JOIN_TOKENS(a, b) a##b
+#define VX_FACTORY_SYMBOL(prefix) JUCE_STRINGIFY (VX_JOIN_TOKENS (prefix, Factory))
+TEST (Identity, AudioUnitFactorySymbol)
+{
+    EXPECT_STREQ (VX_FACTORY_SYMBOL (JucePlugin_AUExportPrefix), "VX_HarmonicsAUFactory");
+    EXPECT_STREQ (JucePlugin_AUExportPrefixQuoted, "VX_HarmonicsAU");
+}
+
 TEST (Identity, BusLayouts)
 {
     using Set = juce::AudioChannelSet;

@@ -212,6 +212,33 @@ TEST (SignalChain, LongBlocksAreSplitIntoAnnouncedSubBlocks)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+// Inside each band the output is dry + (wet - dry) x mix, so 50 % is the mean of 0 % and 100 %.
+TEST (SignalChain, MixIsALinearBlendOfDryAndWet)
+{
+    const auto x = sines ({ 90.0, 1200.0, 7000.0 }, 0.5, kRate, 9600);
+    auto render = [&] (float mix)
+    {
+        HarmonicsProcessor p;
+        setParam (p, "drive", 20.0f);
+        setParam (p, "match", 1.0f);
+        setParam (p, "modelink", 1.0f);
+        setParam (p, "midmode", 1.0f);
+        setParam (p, "highmode", 2.0f);
+        setParam (p, "mix", mix);
+        p.prepareToPlay (kRate, 512);
+        return process (p, { x, x }, 512)[0];
+    };
+    const auto dry = render (0.0f), wet = render (100.0f), half = render (50.0f);
+    float worst = 0.0f, wetFromDry = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        worst = std::max (worst, std::abs (half[i] - 0.5f * (dry[i] + wet[i])));
+        wetFromDry = std::max (wetFromDry, std::abs (wet[i] - dry[i]));
+    }
+    EXPECT_LT (worst, 1e-5f);
+    EXPECT_GT (wetFromDry, 0.05f); // the settings do shape the sound
+}
+
 TEST (SignalChain, BypassTakesEffectAtTheNextSubBlockAndGlides)
 {
     HarmonicsProcessor p;

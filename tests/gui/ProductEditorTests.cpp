@@ -152,6 +152,44 @@ TEST (Graph, SinePeaksAtItsDisplayPoint)
     // Triode adds the second harmonic: the harmonics curve has energy at 2 kHz.
     const int at2k = (int) std::lround (149.0 * std::log (2000.0 / 30.0) / std::log (20000.0 / 30.0));
     EXPECT_GT (graph.harmonicSpectrum[(size_t) at2k], -96.0f - HarmonicsGraph::kHarmonicsOffsetDb);
+
+    // Absolute level: a 0.5 sine exactly on bin 256 (3 kHz) gives the point at 3062.5 Hz, whose
+    // bins 246 to 278 hold the peak and its two Hann neighbours, 20 log10 (0.5 sqrt (1.5 / 33))
+    // plus the +3 dB/octave tilt: -14.6007 dB.
+    for (int i = 0; i < HarmonicsProcessor::kRingSize; ++i)
+        p.inputRing[(size_t) i].store (0.5f * (float) std::sin (2.0 * testing_support::kPi * 256.0 * i / 4096.0));
+    for (int tick = 0; tick < 60; ++tick)
+        graph.timerCallback();
+    EXPECT_NEAR (graph.inputSpectrum[106], -14.6007f, 0.01f);
+
+    // Level to pixel row: -18 dB at the top of the plot, -96 dB at the bottom, and the harmonics
+    // drawn 30 dB higher, so an input at -57 dB and harmonics at -87 dB share the middle row.
+    graph.setSize (600, 230);
+    auto rowOf = [&graph] (bool orange)
+    {
+        const auto image = paintToImage (graph);
+        const int x = 300;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const bool match = orange ? (c.getRed() > 200 && c.getGreen() > 110 && c.getBlue() < 120)
+                                      : (c.getGreen() > 170 && c.getBlue() > 150 && c.getRed() < 110);
+            if (match)
+                return y; // the top of the line's stroke
+        }
+        return -1;
+    };
+    graph.outputSpectrum.fill (-120.0f);
+    graph.inputSpectrum.fill (-57.0f);
+    graph.harmonicSpectrum.fill (-160.0f);
+    const int inputRow = rowOf (false);
+    graph.inputSpectrum.fill (-120.0f);
+    graph.harmonicSpectrum.fill (-87.0f);
+    const int harmonicsRow = rowOf (true);
+    const float middle = 16.0f + (230.0f - 12.0f - 20.0f - 16.0f) * 0.5f; // plot top + half its height
+    EXPECT_NEAR (inputRow, middle, 1.5f);
+    EXPECT_NEAR (harmonicsRow, middle, 1.5f);
+    EXPECT_NEAR (inputRow, harmonicsRow, 1);
 }
 
 TEST (Graph, ReadersAndDegenerateSizes)
@@ -236,6 +274,10 @@ TEST (ProductEditor, AssemblyAndSizes)
 TEST (ProductEditor, TypeAndLinkClicks)
 {
     HarmonicsProcessor p;
+    // The processor's type-link timer is stopped so that the clicks show their own effect; its
+    // ticks are called by hand where the test needs them (the first one only captures the types).
+    p.stopTimer();
+    p.timerCallback();
     TempFolder temp;
     Window w (p, temp.file ("size.txt"));
     auto& product = w.product();
@@ -261,8 +303,8 @@ TEST (ProductEditor, TypeAndLinkClicks)
     EXPECT_EQ (product.getModeButton (1).getButtonText(), "Pentode");
 
     // LINK on again, once the type link has seen the free change: the bands align on the
-    // Low type at once.
-    pump (250);
+    // Low type at once, through the click's own call to the type link.
+    p.timerCallback();
     click (product.getLinkButton());
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
