@@ -1,9 +1,16 @@
 // Real-time factor of the engine: seconds of audio processed per second of CPU
-// ("realtime_factor" counter), 48 kHz stereo in 512-sample host blocks.
+// ("realtime_factor" counter), 48 kHz stereo in 512-sample host blocks. Every engine scenario
+// runs twice in the same run, with the vectorised engine and with the reference engine
+// (juce::dsp::Oversampling and scalar generators), and the speed-up is printed at the end.
 #include "plugin/HarmonicsView.h"
 #include "plugin/Processor.h"
 
+#include "plugin/dsp/Oversampler.h"
+
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
 
 #include <benchmark/benchmark.h>
 
@@ -45,9 +52,10 @@ void setRealtimeFactor (benchmark::State& state)
                                                             benchmark::Counter::kIsRate);
 }
 
-void processBlock (benchmark::State& state, const Scenario& scenario)
+void processBlock (benchmark::State& state, const Scenario& scenario, bool reference)
 {
     HarmonicsProcessor p;
+    p.useReferenceDsp (reference);
     for (auto [id, value] : scenario.settings)
     {
         auto* param = p.parameters.getParameter (id);
@@ -73,32 +81,81 @@ void processBlock (benchmark::State& state, const Scenario& scenario)
 }
 
 // The oversamplers alone, up and down: the three stereo band oversamplers that always run,
-// plus (with a graph open) the mono one of the added-harmonics path.
-void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath)
+// plus (with a graph open) the mono one of the added-harmonics path (down only in the
+// vectorised engine, whose up-sampled input would be overwritten).
+void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath, bool reference)
 {
     using OS = juce::dsp::Oversampling<float>;
-    std::vector<std::pair<std::unique_ptr<OS>, size_t>> oversamplers;
     std::vector<size_t> channelCounts { 2, 2, 2 };
     if (withHarmonicsPath)
         channelCounts.push_back (1);
+    std::vector<std::unique_ptr<OS>> juceOversamplers;
+    std::vector<std::unique_ptr<vuruvidad::Oversampler4x>> fastOversamplers;
     for (size_t channels : channelCounts)
     {
-        oversamplers.emplace_back (std::make_unique<OS> (channels, 2, OS::filterHalfBandFIREquiripple, true, true), channels);
-        oversamplers.back().first->initProcessing (kBlock);
+        juceOversamplers.push_back (std::make_unique<OS> (channels, 2, OS::filterHalfBandFIREquiripple, true, true));
+        juceOversamplers.back()->initProcessing (kBlock);
+        fastOversamplers.push_back (std::make_unique<vuruvidad::Oversampler4x>());
+        fastOversamplers.back()->prepare ((int) channels, kBlock);
     }
     juce::AudioBuffer<float> buffer (2, kBlock);
     int phase = 0;
     fillMusic (buffer, phase);
     for (auto _ : state)
-        for (auto& [os, channels] : oversamplers)
+        for (size_t i = 0; i < channelCounts.size(); ++i)
         {
-            juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), channels, (size_t) kBlock);
-            auto up = os->processSamplesUp (block);
-            benchmark::DoNotOptimize (up.getChannelPointer (0));
-            os->processSamplesDown (block);
+            const auto channels = channelCounts[i];
+            if (reference)
+            {
+                juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), channels, (size_t) kBlock);
+                auto up = juceOversamplers[i]->processSamplesUp (block);
+                benchmark::DoNotOptimize (up.getChannelPointer (0));
+                juceOversamplers[i]->processSamplesDown (block);
+            }
+            else
+            {
+                if (channels == 2)
+                    fastOversamplers[i]->processUp (buffer.getArrayOfWritePointers(), (int) channels, kBlock);
+                benchmark::DoNotOptimize (fastOversamplers[i]->getOversampled (0));
+                fastOversamplers[i]->processDown (buffer.getArrayOfWritePointers(), (int) channels, kBlock);
+            }
         }
     setRealtimeFactor (state);
 }
+
+// Console output plus, at the end, the vectorised engine's speed-up over the reference.
+class SpeedUpReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            const auto name = run.benchmark_name();
+            const auto factor = run.counters.find ("realtime_factor");
+            if (factor == run.counters.end() || run.run_type != Run::RT_Iteration)
+                continue;
+            for (const char* engine : { "/reference", "/vectorised" })
+                if (const auto at = name.find (engine); at != std::string::npos)
+                    factors[name.substr (0, at) + name.substr (at + std::strlen (engine))][engine] = factor->second.value;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::cout << "\nspeed-up of the vectorised engine (real-time factor, vectorised / reference):\n";
+        for (const auto& [name, byEngine] : factors)
+            if (byEngine.count ("/reference") != 0 && byEngine.count ("/vectorised") != 0)
+                std::printf ("  %-40s %8.1f / %6.1f = %5.2fx\n", name.c_str(), byEngine.at ("/vectorised"),
+                             byEngine.at ("/reference"), byEngine.at ("/vectorised") / byEngine.at ("/reference"));
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> factors;
+};
+
 // One full paint of the product's generic editor (1036 x 220), as its timer does 30 times a
 // second, with and without the neon backdrop (whose image is cached after the first paint).
 void paintEditor (benchmark::State& state, bool neon)
@@ -124,11 +181,17 @@ void paintEditor (benchmark::State& state, bool neon)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    for (const auto& s : kScenarios)
-        benchmark::RegisterBenchmark ((std::string ("processBlock/") + s.name).c_str(),
-                                      [&s] (benchmark::State& state) { processBlock (state, s); });
-    benchmark::RegisterBenchmark ("oversamplers_only/bands", [] (benchmark::State& state) { oversamplersOnly (state, false); });
-    benchmark::RegisterBenchmark ("oversamplers_only/bands_and_graph", [] (benchmark::State& state) { oversamplersOnly (state, true); });
+    for (bool reference : { false, true })
+    {
+        const std::string engine = reference ? "/reference" : "/vectorised";
+        for (const auto& s : kScenarios)
+            benchmark::RegisterBenchmark (("processBlock" + engine + "/" + s.name).c_str(),
+                                          [&s, reference] (benchmark::State& state) { processBlock (state, s, reference); });
+        benchmark::RegisterBenchmark (("oversamplers_only" + engine + "/bands").c_str(),
+                                      [reference] (benchmark::State& state) { oversamplersOnly (state, false, reference); });
+        benchmark::RegisterBenchmark (("oversamplers_only" + engine + "/bands_and_graph").c_str(),
+                                      [reference] (benchmark::State& state) { oversamplersOnly (state, true, reference); });
+    }
 
     benchmark::RegisterBenchmark ("paint_editor/plain", [] (benchmark::State& state) { paintEditor (state, false); });
     benchmark::RegisterBenchmark ("paint_editor/neon", [] (benchmark::State& state) { paintEditor (state, true); });
@@ -136,7 +199,8 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    SpeedUpReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;
 }

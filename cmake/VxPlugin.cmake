@@ -42,6 +42,9 @@ set_target_properties(VXVuruvidadAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # which needs them with JUCE's own hosting compiled in.
 set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/Processor.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/Oversampler.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/GeneratorKernel.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/HalfBandKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/HarmonicsView.cpp
     ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
@@ -72,7 +75,14 @@ set(VX_JUCE_MODULES
     juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
     juce_dsp)
 
+# Google Highway: the generators' vector code, dispatched at run time to the CPU's best
+# instruction set (so no -march flags are needed).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HWY REQUIRED IMPORTED_TARGET libhwy)
+
 target_link_libraries(VXVuruvidad
+    PUBLIC
+        PkgConfig::HWY
     PRIVATE
         juce::juce_audio_utils
         juce::juce_dsp

@@ -2,6 +2,7 @@
 
 #include "HarmonicsView.h"
 #include "NumberText.h"
+#include "dsp/GeneratorKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +159,7 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     split2Highpass.setCoefficients (highF2);
     lowAllpassHighpass.setCoefficients (highF2);
 
-    auto makeOversampler = [this] (size_t channels)
+    auto makeReferenceOversampler = [this] (size_t channels)
     {
         auto os = std::make_unique<juce::dsp::Oversampling<float>> (
             channels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
@@ -169,11 +170,15 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     for (int b = 0; b < kNumBands; ++b)
     {
-        bandOversampler[(size_t) b] = makeOversampler (2);
+        bandOversampler[(size_t) b].prepare (2, maxBlockSize);
+        bandOversampler[(size_t) b].reset();
+        referenceBandOversampler[(size_t) b] = referenceDsp ? makeReferenceOversampler (2) : nullptr;
         bandBuffer[(size_t) b].setSize (2, maxBlockSize);
         bandBuffer[(size_t) b].clear();
     }
-    harmonicsOversampler = makeOversampler (1);
+    harmonicsOversampler.prepare (1, maxBlockSize);
+    harmonicsOversampler.reset();
+    referenceHarmonicsOversampler = referenceDsp ? makeReferenceOversampler (1) : nullptr;
     harmonicsBuffer.setSize (1, maxBlockSize);
     harmonicsBuffer.clear();
     harmonicsAccumulator.assign ((size_t) (4 * maxBlockSize + 16), 0.0f);
@@ -188,7 +193,8 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
     mixGain = finiteIn (load (raw.mix), 0.0f, 100.0f, 100.0f) / 100.0f;
 
-    setLatencySamples ((int) std::lround (bandOversampler[0]->getLatencyInSamples()));
+    prepared = true;
+    setLatencySamples ((int) std::lround (bandOversampler[0].getLatencyInSamples()));
 }
 
 void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -211,7 +217,7 @@ void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // Hosts prepare before processing; should one not, the audio passes untouched.
-    if (bandOversampler[0] == nullptr)
+    if (! prepared)
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -304,24 +310,50 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     const bool active = ! settings.bypass && ! isOn (raw.bandOff[b]);
     const float o1 = active ? 1.0f : 0.0f;
 
-    juce::dsp::AudioBlock<float> block (bandSignal.getArrayOfWritePointers(), 2, (size_t) len);
-    auto oversampled = bandOversampler[b]->processSamplesUp (block);
+    // Up-sample (both channels, as a stereo band always is), shape, down-sample.
+    float* const* channels = bandSignal.getArrayOfWritePointers();
+    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) len);
+    juce::dsp::AudioBlock<float> referenceOversampled;
+    if (referenceDsp)
+        referenceOversampled = referenceBandOversampler[b]->processSamplesUp (block);
+    else
+        bandOversampler[b].processUp (channels, 2, len);
+
+    const int numOversampled = Oversampler4x::kFactor * len;
+    const float scale = 1.0f / (float) numOversampled;
+    BandLoop loop;
+    loop.numSamples = numOversampled;
+    loop.type = generatorTypeFromIndex (type);
+    loop.g0 = driveGain[b];
+    loop.gStep = (g1 - driveGain[b]) * scale;
+    loop.o0 = bandOnGain[b];
+    loop.oStep = (o1 - bandOnGain[b]) * scale;
+    loop.m0 = mixGain;
+    loop.mStep = (settings.mixTarget - mixGain) * scale;
+    loop.match = settings.match;
+    loop.matchGain = trackers[b].matchGain;
+    loop.harmonics = settings.withHarmonics ? harmonicsAccumulator.data() : nullptr;
+    loop.harmonicsScale = 1.0f / (float) nch;
 
     BandSums sums;
-    switch (generatorTypeFromIndex (type))
+    for (int c = 0; c < nch; ++c)
     {
-        case pentode: runGenerator<pentode> (band, oversampled, nch, settings, g1, o1, sums); break;
-        case tape:    runGenerator<tape> (band, oversampled, nch, settings, g1, o1, sums); break;
-        case triode:
-        default:      runGenerator<triode> (band, oversampled, nch, settings, g1, o1, sums); break;
+        loop.samples = referenceDsp ? referenceOversampled.getChannelPointer ((size_t) c) : bandOversampler[b].getOversampled (c);
+        if (referenceDsp)
+            runBandLoopScalar (loop, sums);
+        else
+            runBandLoop (loop, sums);
     }
 
-    bandOversampler[b]->processSamplesDown (block);
+    if (referenceDsp)
+        referenceBandOversampler[b]->processSamplesDown (block);
+    else
+        bandOversampler[b].processDown (channels, 2, len);
     driveGain[b] = g1;
     bandOnGain[b] = o1;
 
     auto& tracker = trackers[b];
-    tracker.update (sums, (int) oversampled.getNumSamples() * nch, len, currentSampleRate.load (std::memory_order_relaxed));
+    tracker.update (sums, numOversampled * nch, len, currentSampleRate.load (std::memory_order_relaxed));
     bandLevelDb[b].store (tracker.levelDb (active), std::memory_order_relaxed);
 
     const float s1 = ! settings.anySolo ? 1.0f : (isOn (raw.solo[b]) ? 1.0f : 0.0f);
@@ -339,43 +371,25 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     return std::isfinite (sums.dry) && std::isfinite (sums.shaped) && std::isfinite (sums.added) && tracker.isFinite();
 }
 
-template <GeneratorType type>
-void HarmonicsProcessor::runGenerator (int band, juce::dsp::AudioBlock<float>& oversampled, int nch,
-                                       const SubBlockSettings& settings, float g1, float o1, BandSums& sums)
-{
-    const auto b = (size_t) band;
-    const int numOversampled = (int) oversampled.getNumSamples();
-    const float scale = 1.0f / (float) numOversampled;
-    const float g0 = driveGain[b], gStep = (g1 - g0) * scale;
-    const float m0 = mixGain, mStep = (settings.mixTarget - m0) * scale;
-    const float o0 = bandOnGain[b], oStep = (o1 - o0) * scale;
-    const float matchGain = trackers[b].matchGain;
-    const float perChannel = 1.0f / (float) nch;
-    float* accumulator = harmonicsAccumulator.data();
-
-    for (int c = 0; c < nch; ++c)
-    {
-        float* samples = oversampled.getChannelPointer ((size_t) c);
-        for (int j = 1; j <= numOversampled; ++j)
-        {
-            const float g = g0 + gStep * (float) j;
-            const float blend = (o0 + oStep * (float) j) * (m0 + mStep * (float) j);
-            const float x = samples[j - 1];
-            const auto shaped = shapeSample<type> (g, x, settings.match, matchGain, sums);
-            samples[j - 1] = x + (shaped.wet - x) * blend;
-            if (settings.withHarmonics)
-                accumulator[j - 1] += shaped.d * blend * perChannel;
-        }
-    }
-}
-
 void HarmonicsProcessor::writeHarmonics (int offset, int len)
 {
-    harmonicsBuffer.clear (0, 0, len);
-    juce::dsp::AudioBlock<float> block (harmonicsBuffer.getArrayOfWritePointers(), 1, (size_t) len);
-    auto oversampled = harmonicsOversampler->processSamplesUp (block);
-    std::copy_n (harmonicsAccumulator.data(), oversampled.getNumSamples(), oversampled.getChannelPointer (0));
-    harmonicsOversampler->processSamplesDown (block);
+    // Only the down-sampling path shapes the result: the up-sampled signal would be
+    // overwritten by the accumulated harmonics, and the up filter's history stays silent.
+    const int numOversampled = Oversampler4x::kFactor * len;
+    float* const* channel = harmonicsBuffer.getArrayOfWritePointers();
+    if (referenceDsp)
+    {
+        harmonicsBuffer.clear (0, 0, len);
+        juce::dsp::AudioBlock<float> block (channel, 1, (size_t) len);
+        auto oversampled = referenceHarmonicsOversampler->processSamplesUp (block);
+        std::copy_n (harmonicsAccumulator.data(), numOversampled, oversampled.getChannelPointer (0));
+        referenceHarmonicsOversampler->processSamplesDown (block);
+    }
+    else
+    {
+        std::copy_n (harmonicsAccumulator.data(), numOversampled, harmonicsOversampler.getOversampled (0));
+        harmonicsOversampler.processDown (channel, 1, len);
+    }
 
     const float* added = harmonicsBuffer.getReadPointer (0);
     for (int i = 0; i < len; ++i)
@@ -393,8 +407,13 @@ void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer,
                           &lowAllpassLowpass, &lowAllpassHighpass })
         filter->resetState();
     for (auto& os : bandOversampler)
-        os->reset();
-    harmonicsOversampler->reset();
+        os.reset();
+    harmonicsOversampler.reset();
+    for (auto& os : referenceBandOversampler)
+        if (os != nullptr)
+            os->reset();
+    if (referenceHarmonicsOversampler != nullptr)
+        referenceHarmonicsOversampler->reset();
     for (size_t b = 0; b < (size_t) kNumBands; ++b)
     {
         trackers[b].reset();

@@ -6,6 +6,7 @@
 #include "Parameters.h"
 #include "dsp/Crossover.h"
 #include "dsp/Generators.h"
+#include "dsp/Oversampler.h"
 
 #include <array>
 #include <atomic>
@@ -73,6 +74,10 @@ public:
     std::atomic<double> currentSampleRate { 48000.0 };
 
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
+
+    // Runs the bands through juce::dsp::Oversampling and the per-sample scalar generators, the
+    // plain form the vectorised engine is checked and measured against. Set before prepareToPlay.
+    void useReferenceDsp (bool shouldUseReference) noexcept { referenceDsp = shouldUseReference; }
     float getMatchGain (int band) const noexcept { return trackers[(size_t) band].matchGain; }
     bool modesAreCaptured() const noexcept { return modesCaptured.load(); }
 
@@ -100,9 +105,6 @@ private:
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     bool processBand (int band, juce::AudioBuffer<float>& buffer, int offset, int len, int nch, const SubBlockSettings&);
-    template <vuruvidad::GeneratorType type>
-    void runGenerator (int band, juce::dsp::AudioBlock<float>& oversampled, int nch, const SubBlockSettings&,
-                       float g1, float o1, vuruvidad::BandSums& sums);
     void writeHarmonics (int offset, int len);
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     void writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -118,8 +120,12 @@ private:
     vuruvidad::StereoLr4 split1Lowpass, split1Highpass, split2Lowpass, split2Highpass,
         lowAllpassLowpass, lowAllpassHighpass;
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, kNumBands> bandOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> harmonicsOversampler;
+    bool referenceDsp = false;
+    bool prepared = false;
+    std::array<vuruvidad::Oversampler4x, kNumBands> bandOversampler;
+    vuruvidad::Oversampler4x harmonicsOversampler;
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, kNumBands> referenceBandOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> referenceHarmonicsOversampler;
     std::array<juce::AudioBuffer<float>, kNumBands> bandBuffer;
     juce::AudioBuffer<float> harmonicsBuffer;
     std::vector<float> harmonicsAccumulator;

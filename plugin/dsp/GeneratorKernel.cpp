@@ -1,0 +1,138 @@
+#include "GeneratorKernel.h"
+
+// Highway compiles this file once per instruction set and picks the best at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "plugin/dsp/GeneratorKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/contrib/math/math-inl.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace vuruvidad
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+template <GeneratorType type, class D, class V>
+HWY_INLINE V transfer (D d, V u)
+{
+    if constexpr (type == pentode)
+    {
+        const V cubic = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, 0.33f), u), u), u);
+        return hn::Tanh (d, hn::Add (u, cubic));
+    }
+    else if constexpr (type == tape)
+    {
+        return hn::Mul (hn::Set (d, 0.636619747f), hn::Atan (d, hn::Mul (hn::Set (d, 1.57079637f), u)));
+    }
+    else
+    {
+        // Asymmetric: softer on the positive side, so it adds even harmonics too.
+        const V k = hn::IfThenElse (hn::Ge (u, hn::Zero (d)), hn::Set (d, 0.7f), hn::Set (d, 1.5f));
+        return hn::Div (hn::Tanh (d, hn::Mul (k, u)), k);
+    }
+}
+
+#if HWY_TARGET == HWY_SCALAR
+template <GeneratorType type>
+HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
+{
+    runBandLoopScalar<type> (loop, 0, sums);
+}
+#else
+template <GeneratorType type>
+HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
+{
+    const hn::ScalableTag<float> d;
+    const hn::ScalableTag<double> dd;
+    const hn::Half<decltype (d)> dh;
+    using V = hn::Vec<decltype (d)>;
+    using VD = hn::Vec<decltype (dd)>;
+    const int lanes = (int) hn::Lanes (d);
+
+    const V g0 = hn::Set (d, loop.g0), gStep = hn::Set (d, loop.gStep);
+    const V o0 = hn::Set (d, loop.o0), oStep = hn::Set (d, loop.oStep);
+    const V m0 = hn::Set (d, loop.m0), mStep = hn::Set (d, loop.mStep);
+    const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, 0.25f);
+    const V harmonicsScale = hn::Set (d, loop.harmonicsScale);
+
+    VD dry = hn::Zero (dd), shaped = hn::Zero (dd), added = hn::Zero (dd);
+    auto accumulate = [&] (VD& sum, V v)
+    {
+        const VD lo = hn::PromoteTo (dd, hn::LowerHalf (dh, v));
+        const VD hi = hn::PromoteTo (dd, hn::UpperHalf (dh, v));
+        sum = hn::Add (sum, hn::Add (hn::Mul (lo, lo), hn::Mul (hi, hi)));
+    };
+
+    float* samples = loop.samples;
+    int i = 0;
+    for (; i + lanes <= loop.numSamples; i += lanes)
+    {
+        const V j = hn::Iota (d, (float) (i + 1));
+        const V g = hn::Add (g0, hn::Mul (gStep, j));
+        const V blend = hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
+        const V x = hn::LoadU (d, samples + i);
+
+        const V preGain = hn::Mul (quarter, g);
+        const V w = hn::Div (transfer<type> (d, hn::Mul (preGain, x)), preGain);
+        const V matched = hn::Mul (matchGain, w);
+        const V wet = loop.match ? matched : hn::Mul (g, w);
+        const V added1 = hn::Sub (loop.match ? matched : w, x);
+
+        accumulate (dry, x);
+        accumulate (shaped, w);
+        accumulate (added, added1);
+        hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples + i);
+        if (loop.harmonics != nullptr)
+        {
+            const V h = hn::LoadU (d, loop.harmonics + i);
+            hn::StoreU (hn::Add (h, hn::Mul (hn::Mul (added1, blend), harmonicsScale)), d, loop.harmonics + i);
+        }
+    }
+
+    sums.dry += hn::GetLane (hn::SumOfLanes (dd, dry));
+    sums.shaped += hn::GetLane (hn::SumOfLanes (dd, shaped));
+    sums.added += hn::GetLane (hn::SumOfLanes (dd, added));
+
+    runBandLoopScalar<type> (loop, i, sums); // the last few samples
+}
+#endif
+
+void RunBandLoop (const BandLoop& loop, BandSums& sums)
+{
+    switch (loop.type)
+    {
+        case pentode: bandLoop<pentode> (loop, sums); break;
+        case tape:    bandLoop<tape> (loop, sums); break;
+        case triode:
+        default:      bandLoop<triode> (loop, sums); break;
+    }
+}
+} // namespace HWY_NAMESPACE
+} // namespace vuruvidad
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vuruvidad
+{
+HWY_EXPORT (RunBandLoop);
+
+void runBandLoop (const BandLoop& loop, BandSums& sums) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (RunBandLoop) (loop, sums);
+}
+
+void runBandLoopScalar (const BandLoop& loop, BandSums& sums) noexcept
+{
+    switch (loop.type)
+    {
+        case pentode: runBandLoopScalar<pentode> (loop, 0, sums); break;
+        case tape:    runBandLoopScalar<tape> (loop, 0, sums); break;
+        case triode:
+        default:      runBandLoopScalar<triode> (loop, 0, sums); break;
+    }
+}
+} // namespace vuruvidad
+#endif

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Generators.h"
+
+// The band loop over one channel of an oversampled sub-block, vectorised with Google Highway
+// and dispatched at run time to the best instruction set of the CPU (SSE4, AVX2, AVX-512, ...).
+// Results match shapeSample() sample by sample within float rounding.
+namespace vuruvidad
+{
+struct BandLoop
+{
+    float* samples = nullptr;      // oversampled band signal, shaped in place
+    int numSamples = 0;            // N = 4 x sub-block length
+    GeneratorType type = triode;
+    float g0 = 1.0f, gStep = 0.0f; // drive gain ramp: g(j) = g0 + gStep * j, j = 1 ... N
+    float o0 = 1.0f, oStep = 0.0f; // band on gain ramp
+    float m0 = 1.0f, mStep = 0.0f; // mix ramp
+    bool match = false;
+    float matchGain = 1.0f;
+    float* harmonics = nullptr;    // when set, += d * on * mix * harmonicsScale
+    float harmonicsScale = 1.0f;
+};
+
+// Runs the loop and adds x^2, w^2 and d^2 to the sums.
+void runBandLoop (const BandLoop& loop, BandSums& sums) noexcept;
+
+// The plain per-sample loop with shapeSample(): the reference for tests and benchmarks.
+void runBandLoopScalar (const BandLoop& loop, BandSums& sums) noexcept;
+
+// The same for samples [from, numSamples): the vector loop's tail uses it too.
+template <GeneratorType type>
+inline void runBandLoopScalar (const BandLoop& loop, int from, BandSums& sums) noexcept
+{
+    for (int i = from; i < loop.numSamples; ++i)
+    {
+        const auto j = (float) (i + 1);
+        const float g = loop.g0 + loop.gStep * j;
+        const float blend = (loop.o0 + loop.oStep * j) * (loop.m0 + loop.mStep * j);
+        const float x = loop.samples[i];
+        const auto s = shapeSample<type> (g, x, loop.match, loop.matchGain, sums);
+        loop.samples[i] = x + (s.wet - x) * blend;
+        if (loop.harmonics != nullptr)
+            loop.harmonics[i] += s.d * blend * loop.harmonicsScale;
+    }
+}
+} // namespace vuruvidad

@@ -1,0 +1,156 @@
+#include "TestHelpers.h"
+#include "plugin/dsp/GeneratorKernel.h"
+
+#include <hwy/targets.h>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace vuruvidad;
+
+namespace
+{
+// Runs a test body once for every instruction set Highway built for and this CPU has, so a
+// CPU without AVX2 (or without AVX-512) is covered too.
+template <typename Body>
+void onEveryTarget (Body body)
+{
+    const auto targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE (targets.empty());
+    for (auto target : targets)
+    {
+        SCOPED_TRACE (hwy::TargetName (target));
+        hwy::SetSupportedTargetsForTest (target);
+        body();
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+
+// Every magnitude a host might send, from denormal-small to absurd.
+std::vector<float> wideRangeInput (int length)
+{
+    const float special[] = { 0.0f, 1e-30f, -1e-30f, 1e-6f, -1e-6f, 0.5f, -0.5f, 1.0f, -1.0f,
+                              3.0f, -3.0f, 1e6f, -1e6f, 1e30f, -1e30f };
+    std::vector<float> x ((size_t) length);
+    juce::Random rng (99);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = i % 3 == 0 ? special[(size_t) (i / 3) % std::size (special)] : 4.0f * rng.nextFloat() - 2.0f;
+    return x;
+}
+
+// A few seconds of something like music: a bass line, a chord, hats and a kick.
+std::vector<std::vector<float>> musicLike (double rate, int length)
+{
+    std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) length));
+    juce::Random rng (5);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate, beat = std::fmod (t, 0.5);
+        const double bass = 0.35 * std::sin (2 * kPi * (t < 5 ? 55.0 : 73.4) * t);
+        const double chord = 0.12 * (std::sin (2 * kPi * 261.6 * t) + std::sin (2 * kPi * 329.6 * t) + std::sin (2 * kPi * 392.0 * t));
+        const double kick = 0.6 * std::exp (-beat * 30) * std::sin (2 * kPi * 60 * beat);
+        const double hat = std::fmod (t, 0.25) < 0.03 ? 0.15 * (2 * rng.nextDouble() - 1) : 0.0;
+        out[0][(size_t) i] = (float) (bass + chord + kick + hat);
+        out[1][(size_t) i] = (float) (bass + 0.8 * chord + kick - hat);
+    }
+    return out;
+}
+} // namespace
+
+TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
+{
+    const auto input = wideRangeInput (1027); // not a multiple of any vector width
+    onEveryTarget ([&]
+    {
+        for (auto type : { triode, pentode, tape })
+            for (bool match : { false, true })
+            {
+                SCOPED_TRACE (std::to_string (type) + (match ? " match" : ""));
+                BandLoop loop;
+                loop.numSamples = (int) input.size();
+                loop.type = type;
+                loop.g0 = 1.0f;
+                loop.gStep = (251.19f - 1.0f) / (float) input.size();
+                loop.o0 = 0.2f;
+                loop.oStep = 0.8f / (float) input.size();
+                loop.m0 = 1.0f;
+                loop.mStep = -0.63f / (float) input.size();
+                loop.match = match;
+                loop.matchGain = 2.5f;
+                loop.harmonicsScale = 0.5f;
+
+                auto vectorSamples = input, scalarSamples = input;
+                std::vector<float> vectorHarmonics (input.size(), 0.1f), scalarHarmonics (input.size(), 0.1f);
+                BandSums vectorSums, scalarSums;
+                loop.samples = vectorSamples.data();
+                loop.harmonics = vectorHarmonics.data();
+                runBandLoop (loop, vectorSums);
+                loop.samples = scalarSamples.data();
+                loop.harmonics = scalarHarmonics.data();
+                runBandLoopScalar (loop, scalarSums);
+
+                int mismatches = 0;
+                for (size_t i = 0; i < input.size(); ++i)
+                {
+                    // A few float roundings of the largest value involved.
+                    const float scale = std::max ({ 1.0f, std::abs (input[i]), std::abs (scalarSamples[i]) });
+                    if (! (std::abs (vectorSamples[i] - scalarSamples[i]) <= 2e-6f * scale)
+                        || ! (std::abs (vectorHarmonics[i] - scalarHarmonics[i]) <= 2e-6f * scale))
+                        ++mismatches;
+                }
+                EXPECT_EQ (mismatches, 0);
+                EXPECT_NEAR (vectorSums.dry, scalarSums.dry, 1e-6 * scalarSums.dry);
+                EXPECT_NEAR (vectorSums.shaped, scalarSums.shaped, 1e-6 * scalarSums.shaped);
+                EXPECT_NEAR (vectorSums.added, scalarSums.added, 1e-6 * scalarSums.added);
+            }
+    });
+}
+
+// The whole processor, vectorised engine against the reference engine (juce::dsp::Oversampling
+// and the scalar generators), on ten seconds of music at settings that cover every path.
+TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
+{
+    struct Case { const char* name; double rate; int block; std::vector<std::pair<const char*, float>> settings; bool graph; };
+    const std::vector<Case> cases {
+        { "defaults", 48000.0, 512, {}, false },
+        { "drive 12, Pentode, graph", 48000.0, 512, { { "drive", 12.0f }, { "lowmode", 1.0f } }, true },
+        { "drive 24, free types, match", 44100.0, 480, { { "modelink", 1.0f }, { "drive", 24.0f }, { "lowmode", 2.0f }, { "midmode", 0.0f }, { "highmode", 1.0f }, { "match", 1.0f } }, false },
+        { "drive 24 Tape, mix 37, graph", 96000.0, 1024, { { "drive", 24.0f }, { "lowmode", 2.0f }, { "mix", 37.0f } }, true },
+        { "solo mid, band amounts", 48000.0, 100, { { "drive", 18.0f }, { "midsolo", 1.0f }, { "low", 200.0f }, { "high", 30.0f } }, false },
+        { "bypass", 48000.0, 512, { { "drive", 12.0f }, { "bypass", 1.0f } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = musicLike (c.rate, (int) (10 * c.rate));
+        auto render = [&] (bool reference)
+        {
+            HarmonicsProcessor p;
+            p.useReferenceDsp (reference);
+            for (auto [id, value] : c.settings)
+                setParam (p, id, value);
+            p.prepareToPlay (c.rate, c.block);
+            if (c.graph)
+                p.graphReaders.fetch_add (1);
+            auto out = process (p, input, c.block);
+            std::vector<float> harmonics;
+            for (auto& v : p.harmonicsRing)
+                harmonics.push_back (v.load());
+            return std::make_pair (out, harmonics);
+        };
+        const auto fast = render (false), reference = render (true);
+
+        float peak = 0.0f, worst = 0.0f, worstHarmonics = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < input[0].size(); ++i)
+            {
+                peak = std::max (peak, std::abs (reference.first[(size_t) ch][i]));
+                worst = std::max (worst, std::abs (fast.first[(size_t) ch][i] - reference.first[(size_t) ch][i]));
+            }
+        for (size_t i = 0; i < fast.second.size(); ++i)
+            worstHarmonics = std::max (worstHarmonics, std::abs (fast.second[i] - reference.second[i]));
+        EXPECT_GT (peak, 0.1f);
+        EXPECT_LE (worst, 1e-5f * peak);
+        EXPECT_LE (worstHarmonics, 1e-5f * peak);
+    }
+}
