@@ -1,5 +1,7 @@
 #include "GeneratorKernel.h"
 
+#include <algorithm>
+
 // Highway compiles this file once per instruction set and picks the best at run time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "plugin/dsp/GeneratorKernel.cpp"
@@ -66,37 +68,50 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         sum = hn::Add (sum, hn::Add (hn::Mul (lo, lo), hn::Mul (hi, hi)));
     };
 
-    float* samples = loop.samples;
-    int i = 0;
-    for (; i + lanes <= loop.numSamples; i += lanes)
+    // One vector of samples starting at sample i (ramp index j = i + 1).
+    auto shapeVector = [&] (int i, float* samples, float* harmonics)
     {
         const V j = hn::Iota (d, (float) (i + 1));
         const V g = hn::Add (g0, hn::Mul (gStep, j));
         const V blend = hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
-        const V x = hn::LoadU (d, samples + i);
+        const V x = hn::LoadU (d, samples);
 
         const V preGain = hn::Mul (quarter, g);
         const V w = hn::Div (transfer<type> (d, hn::Mul (preGain, x)), preGain);
         const V matched = hn::Mul (matchGain, w);
         const V wet = loop.match ? matched : hn::Mul (g, w);
-        const V added1 = hn::Sub (loop.match ? matched : w, x);
+        const V addedNow = hn::Sub (loop.match ? matched : w, x);
 
         accumulate (dry, x);
         accumulate (shaped, w);
-        accumulate (added, added1);
-        hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples + i);
+        accumulate (added, addedNow);
+        hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples);
+        if (harmonics != nullptr)
+            hn::StoreU (hn::Add (hn::LoadU (d, harmonics), hn::Mul (hn::Mul (addedNow, blend), harmonicsScale)), d, harmonics);
+    };
+
+    int i = 0;
+    for (; i + lanes <= loop.numSamples; i += lanes)
+        shapeVector (i, loop.samples + i, loop.harmonics != nullptr ? loop.harmonics + i : nullptr);
+
+    // The last few samples go through the same vector code, padded with silence (which adds
+    // nothing to the sums), so a sample's result never depends on where a block ends.
+    if (const int rest = loop.numSamples - i; rest > 0)
+    {
+        HWY_ALIGN float samples[HWY_MAX_BYTES / sizeof (float)] = {};
+        HWY_ALIGN float harmonics[HWY_MAX_BYTES / sizeof (float)] = {};
+        std::copy_n (loop.samples + i, rest, samples);
         if (loop.harmonics != nullptr)
-        {
-            const V h = hn::LoadU (d, loop.harmonics + i);
-            hn::StoreU (hn::Add (h, hn::Mul (hn::Mul (added1, blend), harmonicsScale)), d, loop.harmonics + i);
-        }
+            std::copy_n (loop.harmonics + i, rest, harmonics);
+        shapeVector (i, samples, loop.harmonics != nullptr ? harmonics : nullptr);
+        std::copy_n (samples, rest, loop.samples + i);
+        if (loop.harmonics != nullptr)
+            std::copy_n (harmonics, rest, loop.harmonics + i);
     }
 
     sums.dry += hn::GetLane (hn::SumOfLanes (dd, dry));
     sums.shaped += hn::GetLane (hn::SumOfLanes (dd, shaped));
     sums.added += hn::GetLane (hn::SumOfLanes (dd, added));
-
-    runBandLoopScalar<type> (loop, i, sums); // the last few samples
 }
 #endif
 

@@ -27,7 +27,7 @@ void runBandLoop (const BandLoop& loop, BandSums& sums) noexcept;
 // The plain per-sample loop with shapeSample(): the reference for tests and benchmarks.
 void runBandLoopScalar (const BandLoop& loop, BandSums& sums) noexcept;
 
-// The same for samples [from, numSamples): the vector loop's tail uses it too.
+// The same for samples [from, numSamples).
 template <GeneratorType type>
 inline void runBandLoopScalar (const BandLoop& loop, int from, BandSums& sums) noexcept
 {

@@ -181,19 +181,19 @@ void Oversampler4x::processDown (float* const* output, int numChannels, int numS
 }
 
 // First-order Thiran all-pass, as juce::dsp::DelayLine runs it for a delay below 1.618.
-void Oversampler4x::delayToWholeSamples (int channel, float* first, float* second, int numSamples) noexcept
+void Oversampler4x::delayToWholeSamples (int channel, float* samplesA, float* samplesB, int numSamples) noexcept
 {
     if (fractionalDelay <= 0.0f)
         return;
     auto& a = delays[(size_t) channel];
-    if (second == nullptr)
+    if (samplesB == nullptr)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x = first[i];
+            const float x = samplesA[i];
             a.previousOutput = a.previousInput + allpassAlpha * (x - a.previousOutput);
             a.previousInput = x;
-            first[i] = a.previousOutput;
+            samplesA[i] = a.previousOutput;
         }
         return;
     }
@@ -202,13 +202,13 @@ void Oversampler4x::delayToWholeSamples (int channel, float* first, float* secon
     float inA = a.previousInput, outA = a.previousOutput, inB = b.previousInput, outB = b.previousOutput;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float xA = first[i], xB = second[i];
+        const float xA = samplesA[i], xB = samplesB[i];
         outA = inA + allpassAlpha * (xA - outA);
         outB = inB + allpassAlpha * (xB - outB);
         inA = xA;
         inB = xB;
-        first[i] = outA;
-        second[i] = outB;
+        samplesA[i] = outA;
+        samplesB[i] = outB;
     }
     a = { inA, outA };
     b = { inB, outB };

@@ -72,7 +72,7 @@ private:
         float previousInput = 0.0f, previousOutput = 0.0f;
     };
 
-    void delayToWholeSamples (int channel, float* first, float* second, int numSamples) noexcept;
+    void delayToWholeSamples (int channel, float* samplesA, float* samplesB, int numSamples) noexcept;
 
     HalfBandStage first, second;
     float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;

@@ -168,10 +168,10 @@ TEST (Graph, SinePeaksAtItsDisplayPoint)
     auto rowOf = [&graph] (bool orange)
     {
         const auto image = paintToImage (graph);
-        const int x = 300;
+        const int column = 300;
         for (int y = 0; y < image.getHeight(); ++y)
         {
-            const auto c = image.getPixelAt (x, y);
+            const auto c = image.getPixelAt (column, y);
             const bool match = orange ? (c.getRed() > 200 && c.getGreen() > 110 && c.getBlue() < 120)
                                       : (c.getGreen() > 170 && c.getBlue() > 150 && c.getRed() < 110);
             if (match)
