@@ -1,5 +1,7 @@
 #include "HalfBandKernel.h"
 
+#include <cmath>
+
 // Highway compiles this file once per instruction set and picks the best at run time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "plugin/dsp/HalfBandKernel.cpp"
@@ -31,11 +33,20 @@ void FoldedFir (const FoldedFirTaps& fir, const float* newest, float* output, in
         }
         hn::StoreU (sum, d, output + i);
     }
+    // The last few outputs round exactly as the vector lanes do (fused where the target fuses),
+    // so a sample's value never depends on where a block ends.
     for (; i < numOutput; ++i)
     {
         float sum = 0.0f;
         for (int p = 0; p < fir.numPairs; ++p)
-            sum += (newest[i + fir.olderOffset[p]] + newest[i + fir.newerOffset[p]]) * fir.taps[p];
+        {
+            const float pair = newest[i + fir.olderOffset[p]] + newest[i + fir.newerOffset[p]];
+#if HWY_NATIVE_FMA
+            sum = std::fma (pair, fir.taps[p], sum);
+#else
+            sum += pair * fir.taps[p];
+#endif
+        }
         output[i] = sum;
     }
 }
