@@ -8,7 +8,7 @@ packages=(
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev libcurl4-gnutls-dev
     libpng-dev libjpeg-dev zlib1g-dev fontconfig-config fonts-dejavu-core
     libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils imagemagick
-    patch locales
+    patch locales libhwy-dev
 )
 
 missing=()
