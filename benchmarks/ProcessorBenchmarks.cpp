@@ -65,15 +65,19 @@ void processBlock (benchmark::State& state, const Scenario& scenario, bool refer
     if (scenario.withGraph)
         p.graphReaders.fetch_add (1);
 
-    juce::AudioBuffer<float> music (2, kBlock), buffer (2, kBlock);
-    juce::MidiBuffer midi;
+    // Ten seconds of music made beforehand, so the timed loop holds only a block copy besides
+    // the processing.
+    constexpr int kBlocks = (int) (10 * kRate) / kBlock;
+    juce::AudioBuffer<float> music (2, kBlocks * kBlock), buffer (2, kBlock);
     int phase = 0;
+    fillMusic (music, phase);
+    juce::MidiBuffer midi;
+    int next = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        fillMusic (music, phase);
-        buffer.makeCopyOf (music, true);
-        state.ResumeTiming();
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
+        next = (next + 1) % kBlocks;
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }

@@ -2,7 +2,7 @@
 
 #include "HarmonicsView.h"
 #include "NumberText.h"
-#include "dsp/GeneratorKernel.h"
+#include "dsp/ReferenceOversampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,40 +148,38 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     currentSampleRate.store (rate);
     maxBlockSize = std::max (samplesPerBlock, kMinBlockSize);
 
-    const auto low200 = designButterworth (CrossoverSide::lowpass, kLowCrossoverHz, rate);
-    const auto high200 = designButterworth (CrossoverSide::highpass, kLowCrossoverHz, rate);
-    const auto lowF2 = designButterworth (CrossoverSide::lowpass, upperCrossoverHz (rate), rate);
-    const auto highF2 = designButterworth (CrossoverSide::highpass, upperCrossoverHz (rate), rate);
-    split1Lowpass.setCoefficients (low200);
-    split1Highpass.setCoefficients (high200);
-    split2Lowpass.setCoefficients (lowF2);
-    lowAllpassLowpass.setCoefficients (lowF2);
-    split2Highpass.setCoefficients (highF2);
-    lowAllpassHighpass.setCoefficients (highF2);
+    if (referenceDsp)
+        splitter = std::make_unique<ScalarThreeBandSplitter>();
+    else
+        splitter = std::make_unique<VectorThreeBandSplitter>();
+    splitter->prepare (rate);
 
-    auto makeReferenceOversampler = [this] (size_t channels)
+    auto makeOversampler = [this] (int channels) -> std::unique_ptr<FourTimesOversampler>
     {
-        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-            channels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-        os->initProcessing ((size_t) maxBlockSize);
+        std::unique_ptr<FourTimesOversampler> os;
+        if (referenceDsp)
+            os = std::make_unique<ReferenceOversampler>();
+        else
+            os = std::make_unique<Oversampler4x>();
+        os->prepare (channels, maxBlockSize);
         os->reset();
         return os;
     };
 
     for (int b = 0; b < kNumBands; ++b)
     {
-        bandOversampler[(size_t) b].prepare (2, maxBlockSize);
-        bandOversampler[(size_t) b].reset();
-        referenceBandOversampler[(size_t) b] = referenceDsp ? makeReferenceOversampler (2) : nullptr;
+        bandOversampler[(size_t) b] = makeOversampler (2);
         bandBuffer[(size_t) b].setSize (2, maxBlockSize);
         bandBuffer[(size_t) b].clear();
     }
-    harmonicsOversampler.prepare (1, maxBlockSize);
-    harmonicsOversampler.reset();
-    referenceHarmonicsOversampler = referenceDsp ? makeReferenceOversampler (1) : nullptr;
+    harmonicsOversampler = makeOversampler (1);
     harmonicsBuffer.setSize (1, maxBlockSize);
     harmonicsBuffer.clear();
     harmonicsAccumulator.assign ((size_t) (4 * maxBlockSize + 16), 0.0f);
+    if (referenceDsp)
+        bandLoop = &runBandLoopScalar;
+    else
+        bandLoop = &runBandLoop;
 
     const bool bypassed = isOn (raw.bypass);
     for (int b = 0; b < kNumBands; ++b)
@@ -193,8 +191,7 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
     mixGain = finiteIn (load (raw.mix), 0.0f, 100.0f, 100.0f) / 100.0f;
 
-    prepared = true;
-    setLatencySamples ((int) std::lround (bandOversampler[0].getLatencyInSamples()));
+    setLatencySamples ((int) std::lround (bandOversampler[0]->getLatencyInSamples()));
 }
 
 void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -217,7 +214,7 @@ void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // Hosts prepare before processing; should one not, the audio passes untouched.
-    if (! prepared)
+    if (splitter == nullptr)
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -248,22 +245,10 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     settings.driveDb = finiteIn (load (raw.drive), 0.0f, 24.0f, 0.0f);
     settings.mixTarget = finiteIn (load (raw.mix), 0.0f, 100.0f, 100.0f) / 100.0f;
 
-    for (int c = 0; c < nch; ++c)
-    {
-        const float* in = buffer.getReadPointer (c, offset);
-        float* lowBand = bandBuffer[0].getWritePointer (c);
-        float* midBand = bandBuffer[1].getWritePointer (c);
-        float* highBand = bandBuffer[2].getWritePointer (c);
-        for (int i = 0; i < len; ++i)
-        {
-            const float lows = split1Lowpass.process (c, in[i]);
-            const float highs = split1Highpass.process (c, in[i]);
-            // The Low band passes an f2 all-pass so the three bands sum to an all-passed input.
-            lowBand[i] = lowAllpassLowpass.process (c, lows) + lowAllpassHighpass.process (c, lows);
-            midBand[i] = split2Lowpass.process (c, highs);
-            highBand[i] = split2Highpass.process (c, highs);
-        }
-    }
+    const float* input[2] = { buffer.getReadPointer (0, offset), nch > 1 ? buffer.getReadPointer (1, offset) : nullptr };
+    float* const* bands[kNumBands] = { bandBuffer[0].getArrayOfWritePointers(), bandBuffer[1].getArrayOfWritePointers(),
+                                       bandBuffer[2].getArrayOfWritePointers() };
+    splitter->process (input, nch, len, bands);
 
     settings.anySolo = ! settings.bypass
                     && (isOn (raw.solo[0]) || isOn (raw.solo[1]) || isOn (raw.solo[2]));
@@ -273,7 +258,7 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
 
     settings.withHarmonics = graphReaders.load (std::memory_order_relaxed) > 0;
     if (settings.withHarmonics)
-        std::fill (harmonicsAccumulator.begin(), harmonicsAccumulator.end(), 0.0f);
+        std::fill_n (harmonicsAccumulator.begin(), FourTimesOversampler::kFactor * len, 0.0f);
 
     bool finite = true;
     for (int b = 0; b < kNumBands; ++b)
@@ -311,15 +296,11 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     const float o1 = active ? 1.0f : 0.0f;
 
     // Up-sample (both channels, as a stereo band always is), shape, down-sample.
+    auto& oversampler = *bandOversampler[b];
     float* const* channels = bandSignal.getArrayOfWritePointers();
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) len);
-    juce::dsp::AudioBlock<float> referenceOversampled;
-    if (referenceDsp)
-        referenceOversampled = referenceBandOversampler[b]->processSamplesUp (block);
-    else
-        bandOversampler[b].processUp (channels, 2, len);
+    oversampler.processUp (channels, 2, len);
 
-    const int numOversampled = Oversampler4x::kFactor * len;
+    const int numOversampled = FourTimesOversampler::kFactor * len;
     const float scale = 1.0f / (float) numOversampled;
     BandLoop loop;
     loop.numSamples = numOversampled;
@@ -338,17 +319,10 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     BandSums sums;
     for (int c = 0; c < nch; ++c)
     {
-        loop.samples = referenceDsp ? referenceOversampled.getChannelPointer ((size_t) c) : bandOversampler[b].getOversampled (c);
-        if (referenceDsp)
-            runBandLoopScalar (loop, sums);
-        else
-            runBandLoop (loop, sums);
+        loop.samples = oversampler.getOversampled (c);
+        bandLoop (loop, sums);
     }
-
-    if (referenceDsp)
-        referenceBandOversampler[b]->processSamplesDown (block);
-    else
-        bandOversampler[b].processDown (channels, 2, len);
+    oversampler.processDown (channels, 2, len);
     driveGain[b] = g1;
     bandOnGain[b] = o1;
 
@@ -374,22 +348,10 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
 void HarmonicsProcessor::writeHarmonics (int offset, int len)
 {
     // Only the down-sampling path shapes the result: the up-sampled signal would be
-    // overwritten by the accumulated harmonics, and the up filter's history stays silent.
-    const int numOversampled = Oversampler4x::kFactor * len;
-    float* const* channel = harmonicsBuffer.getArrayOfWritePointers();
-    if (referenceDsp)
-    {
-        harmonicsBuffer.clear (0, 0, len);
-        juce::dsp::AudioBlock<float> block (channel, 1, (size_t) len);
-        auto oversampled = referenceHarmonicsOversampler->processSamplesUp (block);
-        std::copy_n (harmonicsAccumulator.data(), numOversampled, oversampled.getChannelPointer (0));
-        referenceHarmonicsOversampler->processSamplesDown (block);
-    }
-    else
-    {
-        std::copy_n (harmonicsAccumulator.data(), numOversampled, harmonicsOversampler.getOversampled (0));
-        harmonicsOversampler.processDown (channel, 1, len);
-    }
+    // overwritten by the accumulated harmonics.
+    harmonicsOversampler->prepareDownOnly (len);
+    std::copy_n (harmonicsAccumulator.data(), FourTimesOversampler::kFactor * len, harmonicsOversampler->getOversampled (0));
+    harmonicsOversampler->processDown (harmonicsBuffer.getArrayOfWritePointers(), 1, len);
 
     const float* added = harmonicsBuffer.getReadPointer (0);
     for (int i = 0; i < len; ++i)
@@ -403,17 +365,10 @@ void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer,
     for (int c = 0; c < nch; ++c)
         buffer.clear (c, offset, len);
 
-    for (auto* filter : { &split1Lowpass, &split1Highpass, &split2Lowpass, &split2Highpass,
-                          &lowAllpassLowpass, &lowAllpassHighpass })
-        filter->resetState();
+    splitter->reset();
     for (auto& os : bandOversampler)
-        os.reset();
-    harmonicsOversampler.reset();
-    for (auto& os : referenceBandOversampler)
-        if (os != nullptr)
-            os->reset();
-    if (referenceHarmonicsOversampler != nullptr)
-        referenceHarmonicsOversampler->reset();
+        os->reset();
+    harmonicsOversampler->reset();
     for (size_t b = 0; b < (size_t) kNumBands; ++b)
     {
         trackers[b].reset();

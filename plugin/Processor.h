@@ -5,7 +5,7 @@
 
 #include "Parameters.h"
 #include "dsp/Crossover.h"
-#include "dsp/Generators.h"
+#include "dsp/GeneratorKernel.h"
 #include "dsp/Oversampler.h"
 
 #include <array>
@@ -75,8 +75,9 @@ public:
 
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
-    // Runs the bands through juce::dsp::Oversampling and the per-sample scalar generators, the
-    // plain form the vectorised engine is checked and measured against. Set before prepareToPlay.
+    // Runs the bands through the per-sample scalar crossover, juce::dsp::Oversampling and the
+    // per-sample scalar generators: the plain form the vectorised engine is checked and measured
+    // against. Takes effect at the next prepareToPlay.
     void useReferenceDsp (bool shouldUseReference) noexcept { referenceDsp = shouldUseReference; }
     float getMatchGain (int band) const noexcept { return trackers[(size_t) band].matchGain; }
     bool modesAreCaptured() const noexcept { return modesCaptured.load(); }
@@ -117,15 +118,12 @@ private:
     int blockStartPos = 0;
     int maxBlockSize = 512;
 
-    vuruvidad::StereoLr4 split1Lowpass, split1Highpass, split2Lowpass, split2Highpass,
-        lowAllpassLowpass, lowAllpassHighpass;
-
+    // The engine, built in prepareToPlay: vectorised, or the reference form.
     bool referenceDsp = false;
-    bool prepared = false;
-    std::array<vuruvidad::Oversampler4x, kNumBands> bandOversampler;
-    vuruvidad::Oversampler4x harmonicsOversampler;
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, kNumBands> referenceBandOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> referenceHarmonicsOversampler;
+    std::unique_ptr<vuruvidad::ThreeBandSplitter> splitter;
+    std::array<std::unique_ptr<vuruvidad::FourTimesOversampler>, kNumBands> bandOversampler;
+    std::unique_ptr<vuruvidad::FourTimesOversampler> harmonicsOversampler;
+    void (*bandLoop) (const vuruvidad::BandLoop&, vuruvidad::BandSums&) noexcept = nullptr;
     std::array<juce::AudioBuffer<float>, kNumBands> bandBuffer;
     juce::AudioBuffer<float> harmonicsBuffer;
     std::vector<float> harmonicsAccumulator;

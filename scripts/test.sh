@@ -16,7 +16,7 @@ cmake -S "$root" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug > /dev/null
 cmake --build "$debug" --target vuruvidad_tests --parallel "$(nproc)"
 log="$debug/debug-tests.log"
 # The session fuzz test feeds JUCE's XML parser garbage, on which the parser's own Debug
-# diagnostics fire by design, and the engine equivalence test renders a minute of audio through
+# diagnostics fire as intended, and the engine equivalence test renders a minute of audio through
 # the unoptimised reference engine; the Release run below covers both.
 set +e
 "$debug/tests/vuruvidad_tests" --gtest_filter=-State.FuzzedBlocks:EngineEquivalence.* > "$log" 2>&1

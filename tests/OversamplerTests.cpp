@@ -30,7 +30,7 @@ juce::dsp::Oversampling<float> makeReference (int channels)
 }
 } // namespace
 
-// The block-wise polyphase oversampler against juce::dsp::Oversampling with the same design:
+// The block-wise polyphase oversampler against juce::dsp::Oversampling with the same filters:
 // same latency, and the same up-sampled and round-trip signals. (The filters work in
 // fractions of the sample rate; the whole-processor comparison runs at several rates.)
 TEST (Oversampler, MatchesJucesOversampling)

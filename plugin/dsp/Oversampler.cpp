@@ -10,13 +10,6 @@ namespace vuruvidad
 {
 namespace
 {
-std::vector<float> halfBandTaps (float transitionWidth, float stopbandDb)
-{
-    auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
-    const auto* raw = coefficients->getRawCoefficients();
-    return { raw, raw + coefficients->getFilterOrder() + 1 };
-}
-
 // Keeps the newest `past` samples at the front for the next block.
 void keepHistory (std::vector<float>& history, int past, int numNew) noexcept
 {
@@ -25,43 +18,30 @@ void keepHistory (std::vector<float>& history, int past, int numNew) noexcept
 } // namespace
 
 //==============================================================================
-void HalfBandStage::design (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown)
+HalfBandStage::FoldedFilter HalfBandStage::fold (float transitionWidth, float stopbandDb)
 {
-    upTaps = halfBandTaps (transitionUp, stopbandDbUp);
-    downTaps = halfBandTaps (transitionDown, stopbandDbDown);
-
-    // An odd-length half-band filter: every other tap is zero except the centre one, and the
-    // response is symmetric, so tap k and tap N-1-k share one multiply.
-    auto fold = [] (const std::vector<float>& taps, std::vector<float>& pairs, float& centre)
+    auto designed = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
+    const float* taps = designed->getRawCoefficients();
+    FoldedFilter f;
+    f.length = (int) designed->getFilterOrder() + 1;
+    const int half = f.length / 2;
+    for (int k = 0; k < half; k += 2)
     {
-        const int half = (int) taps.size() / 2;
-        pairs.clear();
-        for (int k = 0; k < half; k += 2)
-            pairs.push_back (taps[(size_t) k]);
-        centre = taps[(size_t) half];
-    };
-    fold (upTaps, upPairs, upCentre);
-    fold (downTaps, downPairs, downCentre);
+        f.pairs.push_back (taps[k]);
+        f.olderAt.push_back (-(f.length - 1 - k) / 2);
+        f.newerAt.push_back (-k / 2);
+    }
+    f.centre = taps[half];
+    return f;
+}
 
-    const int upLength = (int) upTaps.size(), downLength = (int) downTaps.size();
-    auto offsets = [] (int length, size_t numPairs, std::vector<int>& older, std::vector<int>& newer)
-    {
-        older.clear();
-        newer.clear();
-        for (int k = 0; k < 2 * (int) numPairs; k += 2)
-        {
-            older.push_back (-(length - 1 - k) / 2);
-            newer.push_back (-k / 2);
-        }
-    };
-    offsets (upLength, upPairs.size(), upOlder, upNewer);
-    offsets (downLength, downPairs.size(), downOlder, downNewer);
-    upFir = { upPairs.data(), upOlder.data(), upNewer.data(), (int) upPairs.size() };
-    downFir = { downPairs.data(), downOlder.data(), downNewer.data(), (int) downPairs.size() };
-    upPast = (upLength - 1) / 2;
-    upOddDelay = (upLength - 1 - (upLength / 2 + 1)) / 2;
-    evenPast = (downLength - 1) / 2;
-    oddDelay = downLength / 4 + 1;
+HalfBandStage::HalfBandStage (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown)
+    : upFilter (fold (transitionUp, stopbandDbUp)), downFilter (fold (transitionDown, stopbandDbDown))
+{
+    upPast = (upFilter.length - 1) / 2;
+    upOddDelay = (upFilter.length - 1 - (upFilter.length / 2 + 1)) / 2;
+    evenPast = (downFilter.length - 1) / 2;
+    oddDelay = downFilter.length / 4 + 1;
 }
 
 void HalfBandStage::prepare (int numChannels, int maxInputSamples)
@@ -76,7 +56,7 @@ void HalfBandStage::prepare (int numChannels, int maxInputSamples)
     accumulator.assign ((size_t) maxInputSamples, 0.0f);
 }
 
-void HalfBandStage::reset()
+void HalfBandStage::reset() noexcept
 {
     for (auto& c : channels)
         for (auto* history : { &c.upHistory, &c.evenHistory, &c.oddHistory })
@@ -93,13 +73,13 @@ void HalfBandStage::up (int channel, const float* input, float* output, int numI
 
     // Even outputs: the folded taps; odd outputs: the centre tap alone.
     float* sum = accumulator.data();
-    foldedFir (upFir, newest, sum, numInput);
+    foldedFir (upFilter.taps(), newest, sum, numInput);
 
     const float* centre = newest - upOddDelay;
     for (int i = 0; i < numInput; ++i)
     {
         output[2 * i] = sum[i];
-        output[2 * i + 1] = centre[i] * upCentre;
+        output[2 * i + 1] = centre[i] * upFilter.centre;
     }
     keepHistory (c.upHistory, upPast, numInput);
 }
@@ -115,22 +95,36 @@ void HalfBandStage::down (int channel, const float* input, float* output, int nu
         odd[i] = input[2 * i + 1];
     }
 
-    foldedFir (downFir, even, output, numOutput);
+    foldedFir (downFilter.taps(), even, output, numOutput);
     const float* centre = odd - oddDelay;
     for (int i = 0; i < numOutput; ++i)
-        output[i] += centre[i] * downCentre;
+        output[i] += centre[i] * downFilter.centre;
 
     keepHistory (c.evenHistory, evenPast, numOutput);
     keepHistory (c.oddHistory, oddDelay, numOutput);
 }
 
 //==============================================================================
-Oversampler4x::Oversampler4x()
+namespace
 {
-    // juce::dsp::Oversampling's maximum-quality equiripple stages, first (outer) stage first.
-    first.design (0.10f * 0.5f, -90.0f, 0.12f * 0.5f, -75.0f);
-    second.design (0.10f, -80.0f, 0.12f, -65.0f);
+// juce::dsp::Oversampling's maximum-quality equiripple stages, first (outer) stage first.
+// Designed once: every instance copies them.
+const HalfBandStage& firstStageDesign()
+{
+    static const HalfBandStage stage (0.10f * 0.5f, -90.0f, 0.12f * 0.5f, -75.0f);
+    return stage;
+}
 
+const HalfBandStage& secondStageDesign()
+{
+    static const HalfBandStage stage (0.10f, -80.0f, 0.12f, -65.0f);
+    return stage;
+}
+} // namespace
+
+Oversampler4x::Oversampler4x()
+    : first (firstStageDesign()), second (secondStageDesign())
+{
     uncompensatedLatency = first.latency() / 2.0f + second.latency() / 4.0f;
     fractionalDelay = 1.0f - (uncompensatedLatency - std::floor (uncompensatedLatency));
     if (fractionalDelay == 1.0f)
@@ -149,14 +143,14 @@ void Oversampler4x::prepare (int numChannels, int maxBlockSize)
     delays.assign ((size_t) numChannels, {});
 }
 
-void Oversampler4x::reset()
+void Oversampler4x::reset() noexcept
 {
     first.reset();
     second.reset();
     std::fill (delays.begin(), delays.end(), FractionalDelay {});
 }
 
-void Oversampler4x::processUp (const float* const* input, int numChannels, int numSamples) noexcept
+void Oversampler4x::processUp (float* const* input, int numChannels, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
     {

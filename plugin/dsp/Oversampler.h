@@ -9,19 +9,42 @@
 // juce::dsp::Oversampling<float> (two 2x half-band equiripple FIR stages, maximum quality,
 // integer latency), computed block-wise: only the non-zero taps of each half-band filter run
 // (polyphase, symmetric pairs folded), the filter history is moved once per block rather than
-// shifted every sample, and every tap sweeps the whole block so the compiler vectorises it.
+// shifted every sample, and the taps run in vectors over the block's outputs.
 namespace vuruvidad
 {
+// What a band needs of a four-times oversampler.
+class FourTimesOversampler
+{
+public:
+    static constexpr int kFactor = 4;
+
+    virtual ~FourTimesOversampler() = default;
+
+    virtual void prepare (int numChannels, int maxBlockSize) = 0;
+    virtual void reset() noexcept = 0;
+    // Whole samples at the host rate (integer latency).
+    virtual float getLatencyInSamples() const noexcept = 0;
+
+    // Up-samples numSamples of each channel into the oversampled buffers.
+    virtual void processUp (float* const* input, int numChannels, int numSamples) noexcept = 0;
+    // Makes the oversampled buffers ready to be filled for processDown without a processUp.
+    virtual void prepareDownOnly (int numSamples) noexcept = 0;
+    virtual float* getOversampled (int channel) noexcept = 0;
+    // Down-samples the oversampled buffers (4 * numSamples each) into output.
+    virtual void processDown (float* const* output, int numChannels, int numSamples) noexcept = 0;
+};
+
 // One 2x half-band stage: up-sampling and down-sampling filters with their histories.
 class HalfBandStage
 {
 public:
-    void design (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown);
+    HalfBandStage (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown);
+
     void prepare (int numChannels, int maxInputSamples);
-    void reset();
+    void reset() noexcept;
 
     // Latency of this stage in its own (higher) rate's samples.
-    float latency() const noexcept { return 0.5f * (float) (upTaps.size() - 1 + downTaps.size() - 1); }
+    float latency() const noexcept { return 0.5f * (float) (upFilter.length - 1 + downFilter.length - 1); }
 
     // numInput samples in, 2 * numInput out.
     void up (int channel, const float* input, float* output, int numInput) noexcept;
@@ -36,34 +59,40 @@ private:
         std::vector<float> oddHistory;  // odd input samples, for the centre tap
     };
 
-    std::vector<float> upTaps, downTaps; // full impulse responses, as designed
-    std::vector<float> upPairs, downPairs; // the even taps below the centre, folded with their mirror
-    std::vector<int> upOlder, upNewer, downOlder, downNewer; // where each pair reads, from the newest input
-    FoldedFirTaps upFir, downFir;
-    float upCentre = 0.0f, downCentre = 0.0f;
+    // An odd-length half-band filter: every other tap is zero except the centre one, and the
+    // response is symmetric, so tap k and tap length-1-k share one multiply.
+    struct FoldedFilter
+    {
+        int length = 0;
+        std::vector<float> pairs;            // the even taps below the centre
+        std::vector<int> olderAt, newerAt;   // where each pair reads, relative to the newest input
+        float centre = 0.0f;
+
+        FoldedFirTaps taps() const noexcept { return { pairs.data(), olderAt.data(), newerAt.data(), (int) pairs.size() }; }
+    };
+
+    static FoldedFilter fold (float transitionWidth, float stopbandDb);
+
+    FoldedFilter upFilter, downFilter;
     int upPast = 0, evenPast = 0, oddDelay = 0, upOddDelay = 0;
     std::vector<Channel> channels;
     std::vector<float> accumulator;
 };
 
-class Oversampler4x
+class Oversampler4x final : public FourTimesOversampler
 {
 public:
-    static constexpr int kFactor = 4;
-
     Oversampler4x();
 
-    void prepare (int numChannels, int maxBlockSize);
-    void reset();
+    void prepare (int numChannels, int maxBlockSize) override;
+    void reset() noexcept override;
+    float getLatencyInSamples() const noexcept override { return uncompensatedLatency + fractionalDelay; }
 
-    // Whole samples at the host rate, as juce::dsp::Oversampling reports with integer latency.
-    float getLatencyInSamples() const noexcept { return uncompensatedLatency + fractionalDelay; }
-
-    // Up-samples numSamples of each channel into the oversampled buffers.
-    void processUp (const float* const* input, int numChannels, int numSamples) noexcept;
-    float* getOversampled (int channel) noexcept { return quadRate[(std::size_t) channel].data(); }
-    // Down-samples the oversampled buffers (4 * numSamples each) into output.
-    void processDown (float* const* output, int numChannels, int numSamples) noexcept;
+    void processUp (float* const* input, int numChannels, int numSamples) noexcept override;
+    // The up-sampling filters' histories would only ever see silence here: nothing to run.
+    void prepareDownOnly (int) noexcept override {}
+    float* getOversampled (int channel) noexcept override { return quadRate[(std::size_t) channel].data(); }
+    void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
 
 private:
     // JUCE's Thiran all-pass delay that makes the total latency whole.
@@ -74,7 +103,7 @@ private:
 
     void delayToWholeSamples (int channel, float* samplesA, float* samplesB, int numSamples) noexcept;
 
-    HalfBandStage first, second;
+    HalfBandStage first, second; // copies of designs made once per process
     float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
     float allpassAlpha = 0.0f;
     std::vector<std::vector<float>> doubleRate, quadRate;

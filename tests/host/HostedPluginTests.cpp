@@ -45,34 +45,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Format& f, FormatKe
     return instance;
 }
 
-class Hosted : public ::testing::TestWithParam<Format>
-{
-protected:
-    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-    {
-        return loadPlugin (GetParam(), formatsInUse, rate, block);
-    }
-
-    static bool isLv2() { return juce::String (GetParam().name) == "LV2"; }
-
-    // JUCE's LV2 host shows the standard "enabled" port as a host bypass parameter of its own;
-    // it is not one of ours (it drives our "Bypass").
-    static bool isLv2EnabledPort (juce::AudioProcessor& p, juce::AudioProcessorParameter* param)
-    {
-        return isLv2() && param == p.getBypassParameter();
-    }
-
-    // The hosted parameter with this (display) name.
-    static juce::AudioProcessorParameter* byName (juce::AudioProcessor& p, const juce::String& name)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (100) == name && ! isLv2EnabledPort (p, param))
-                return param;
-        return nullptr;
-    }
-
-    FormatKeeper formatsInUse;
-};
 
 std::vector<float> testSignal (int length, int channel)
 {
@@ -115,6 +87,70 @@ void runOneBlock (juce::AudioProcessor& plugin, int blockSize = 64)
     plugin.processBlock (buffer, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+class Hosted : public ::testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        return loadPlugin (GetParam(), formatsInUse, rate, block);
+    }
+
+    static bool isLv2() { return juce::String (GetParam().name) == "LV2"; }
+
+    // JUCE's LV2 host shows the standard "enabled" port as a host bypass parameter of its own;
+    // it is not one of ours (it drives our "Bypass").
+    static bool isLv2EnabledPort (juce::AudioProcessor& p, juce::AudioProcessorParameter* param)
+    {
+        return isLv2() && param == p.getBypassParameter();
+    }
+
+    // The hosted parameter with this (display) name.
+    static juce::AudioProcessorParameter* byName (juce::AudioProcessor& p, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == name && ! isLv2EnabledPort (p, param))
+                return param;
+        return nullptr;
+    }
+
+    // Changes every setting (fractional ones included), saves through the host, loads into a
+    // new instance and expects every parameter back.
+    void expectStateRoundTrip()
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        applySettings (*plugin);
+        for (auto* name : { "Low On", "Mid Solo", "Bypass", "Tube (old sessions)", "Low", "Low Solo", "Mid On",
+                            "Mid Type", "High", "High On", "High Solo" })
+            byName (*plugin, name)->setValueNotifyingHost (1.0f);
+        byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
+        byName (*plugin, "Mix")->setValueNotifyingHost (0.425f);
+        runOneBlock (*plugin);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+
+        auto restored = load();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        runOneBlock (*restored);
+        HarmonicsProcessor reference;
+        for (auto* ours : reference.getParameters())
+        {
+            const auto name = ours->getName (100);
+            auto* saved = byName (*plugin, name);
+            auto* loaded = byName (*restored, name);
+            ASSERT_TRUE (saved != nullptr && loaded != nullptr) << name;
+            if (isLv2() && name == "Bypass")
+                continue; // LV2: follows the "enabled" port, a port value the host keeps in its own session
+            EXPECT_FLOAT_EQ (loaded->getValue(), saved->getValue()) << name;
+            EXPECT_NE (saved->getValue(), ours->getDefaultValue()) << name; // every setting was changed
+        }
+        EXPECT_NEAR (byName (*restored, "Drive")->getValue(), 13.7f / 24.0f, 1e-5f);
+    }
+
+    FormatKeeper formatsInUse;
+};
+
 } // namespace
 
 TEST_P (Hosted, IdentityAndParameters)
@@ -185,41 +221,6 @@ TEST_P (Hosted, HostBypassIsThePluginsOwnBypass)
     EXPECT_GT (moved, 0.05f) << "the bypassed output is delayed by the latency, not the input itself";
 }
 
-// Under a host that runs with the user's decimal-comma locale, a saved session still restores
-// every setting.
-TEST_P (Hosted, SessionsSurviveADecimalCommaLocale)
-{
-    testing_support::ScopedCommaLocale comma;
-    if (! comma.isActive())
-        GTEST_SKIP() << testing_support::ScopedCommaLocale::whyNot();
-
-    auto plugin = load();
-    ASSERT_NE (plugin, nullptr);
-    applySettings (*plugin);
-    byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
-    byName (*plugin, "Mix")->setValueNotifyingHost (0.425f);
-    runOneBlock (*plugin);
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-
-    auto restored = load();
-    ASSERT_NE (restored, nullptr);
-    restored->setStateInformation (state.getData(), (int) state.getSize());
-    runOneBlock (*restored);
-    int compared = 0;
-    for (auto* saved : plugin->getParameters())
-    {
-        if (isLv2EnabledPort (*plugin, saved))
-            continue;
-        auto* loaded = byName (*restored, saved->getName (100));
-        ASSERT_NE (loaded, nullptr) << saved->getName (100);
-        EXPECT_NEAR (loaded->getValue(), saved->getValue(), 1e-6f) << saved->getName (100);
-        ++compared;
-    }
-    EXPECT_EQ (compared, 18);
-    EXPECT_NEAR (byName (*restored, "Drive")->getValue(), 13.7f / 24.0f, 1e-5f);
-}
-
 TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
 {
     for (int block : { 512, 100 })
@@ -257,32 +258,17 @@ TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
 
 TEST_P (Hosted, StateSavedThroughTheHostRestoresEveryParameter)
 {
-    auto plugin = load();
-    ASSERT_NE (plugin, nullptr);
-    applySettings (*plugin);
-    for (auto* name : { "Low On", "Mid Solo", "Bypass", "Tube (old sessions)", "Low", "Low Solo", "Mid On",
-                        "Mid Type", "High", "High On", "High Solo" })
-        byName (*plugin, name)->setValueNotifyingHost (1.0f);
-    runOneBlock (*plugin);
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    expectStateRoundTrip();
+}
 
-    auto restored = load();
-    ASSERT_NE (restored, nullptr);
-    restored->setStateInformation (state.getData(), (int) state.getSize());
-    runOneBlock (*restored);
-    HarmonicsProcessor reference;
-    for (auto* ours : reference.getParameters())
-    {
-        const auto name = ours->getName (100);
-        auto* saved = byName (*plugin, name);
-        auto* loaded = byName (*restored, name);
-        ASSERT_TRUE (saved != nullptr && loaded != nullptr) << name;
-        if (isLv2() && name == "Bypass")
-            continue; // LV2: follows the "enabled" port, a port value the host keeps in its own session
-        EXPECT_FLOAT_EQ (loaded->getValue(), saved->getValue()) << name;
-        EXPECT_NE (saved->getValue(), ours->getDefaultValue()) << name; // every setting was changed
-    }
+// Under a host that runs with the user's decimal-comma locale, a saved session still restores
+// every setting (sessions store "13.7", never "13,7").
+TEST_P (Hosted, SessionsSurviveADecimalCommaLocale)
+{
+    testing_support::ScopedCommaLocale comma;
+    if (! comma.isActive())
+        GTEST_SKIP() << testing_support::ScopedCommaLocale::whyNot();
+    expectStateRoundTrip();
 }
 
 // A host and the offline render tool give the same audio for the same input and settings.
