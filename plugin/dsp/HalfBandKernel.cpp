@@ -16,13 +16,31 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Each output sums its folded tap pairs in a register, so a long filter costs one load pair
-// and one multiply-add per tap and vector of outputs.
+// Four vectors of outputs at a time, each summing its folded tap pairs in its own register:
+// four independent multiply-add chains keep the unit busy where one would wait on the last.
 void FoldedFir (const FoldedFirTaps& fir, const float* newest, float* output, int numOutput)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     int i = 0;
+    for (; i + 4 * lanes <= numOutput; i += 4 * lanes)
+    {
+        auto sum0 = hn::Zero (d), sum1 = hn::Zero (d), sum2 = hn::Zero (d), sum3 = hn::Zero (d);
+        for (int p = 0; p < fir.numPairs; ++p)
+        {
+            const float* older = newest + i + fir.olderOffset[p];
+            const float* newer = newest + i + fir.newerOffset[p];
+            const auto tap = hn::Set (d, fir.taps[p]);
+            sum0 = hn::MulAdd (hn::Add (hn::LoadU (d, older), hn::LoadU (d, newer)), tap, sum0);
+            sum1 = hn::MulAdd (hn::Add (hn::LoadU (d, older + lanes), hn::LoadU (d, newer + lanes)), tap, sum1);
+            sum2 = hn::MulAdd (hn::Add (hn::LoadU (d, older + 2 * lanes), hn::LoadU (d, newer + 2 * lanes)), tap, sum2);
+            sum3 = hn::MulAdd (hn::Add (hn::LoadU (d, older + 3 * lanes), hn::LoadU (d, newer + 3 * lanes)), tap, sum3);
+        }
+        hn::StoreU (sum0, d, output + i);
+        hn::StoreU (sum1, d, output + i + lanes);
+        hn::StoreU (sum2, d, output + i + 2 * lanes);
+        hn::StoreU (sum3, d, output + i + 3 * lanes);
+    }
     for (; i + lanes <= numOutput; i += lanes)
     {
         auto sum = hn::Zero (d);
@@ -50,6 +68,42 @@ void FoldedFir (const FoldedFirTaps& fir, const float* newest, float* output, in
         output[i] = sum;
     }
 }
+
+// out[2i] = even[i], out[2i + 1] = odd[i] * oddScale.
+void Interleave (const float* even, const float* odd, float oddScale, float* out, int n)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    const auto scale = hn::Set (d, oddScale);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreInterleaved2 (hn::LoadU (d, even + i), hn::Mul (hn::LoadU (d, odd + i), scale), d, out + 2 * i);
+    for (; i < n; ++i)
+    {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i] * oddScale;
+    }
+}
+
+// even[i] = in[2i], odd[i] = in[2i + 1].
+void Deinterleave (const float* in, float* even, float* odd, int n)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        hn::Vec<decltype (d)> e, o;
+        hn::LoadInterleaved2 (d, in + 2 * i, e, o);
+        hn::StoreU (e, d, even + i);
+        hn::StoreU (o, d, odd + i);
+    }
+    for (; i < n; ++i)
+    {
+        even[i] = in[2 * i];
+        odd[i] = in[2 * i + 1];
+    }
+}
 } // namespace HWY_NAMESPACE
 } // namespace vuruvidad
 HWY_AFTER_NAMESPACE();
@@ -58,6 +112,18 @@ HWY_AFTER_NAMESPACE();
 namespace vuruvidad
 {
 HWY_EXPORT (FoldedFir);
+HWY_EXPORT (Interleave);
+HWY_EXPORT (Deinterleave);
+
+void interleave (const float* even, const float* odd, float oddScale, float* out, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (Interleave) (even, odd, oddScale, out, n);
+}
+
+void deinterleave (const float* in, float* even, float* odd, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (Deinterleave) (in, even, odd, n);
+}
 
 void foldedFir (const FoldedFirTaps& fir, const float* newest, float* output, int numOutput) noexcept
 {

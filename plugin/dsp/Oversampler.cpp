@@ -75,12 +75,7 @@ void HalfBandStage::up (int channel, const float* input, float* output, int numI
     float* sum = accumulator.data();
     foldedFir (upFilter.taps(), newest, sum, numInput);
 
-    const float* centre = newest - upOddDelay;
-    for (int i = 0; i < numInput; ++i)
-    {
-        output[2 * i] = sum[i];
-        output[2 * i + 1] = centre[i] * upFilter.centre;
-    }
+    interleave (sum, newest - upOddDelay, upFilter.centre, output, numInput);
     keepHistory (c.upHistory, upPast, numInput);
 }
 
@@ -89,11 +84,7 @@ void HalfBandStage::down (int channel, const float* input, float* output, int nu
     auto& c = channels[(size_t) channel];
     float* even = c.evenHistory.data() + evenPast;
     float* odd = c.oddHistory.data() + oddDelay;
-    for (int i = 0; i < numOutput; ++i)
-    {
-        even[i] = input[2 * i];
-        odd[i] = input[2 * i + 1];
-    }
+    deinterleave (input, even, odd, numOutput);
 
     foldedFir (downFilter.taps(), even, output, numOutput);
     const float* centre = odd - oddDelay;
