@@ -32,8 +32,10 @@ HWY_INLINE V transfer (D d, V u)
     else
     {
         // Asymmetric: softer on the positive side, so it adds even harmonics too.
-        const V k = hn::IfThenElse (hn::Ge (u, hn::Zero (d)), hn::Set (d, 0.7f), hn::Set (d, 1.5f));
-        return hn::Div (hn::Tanh (d, hn::Mul (k, u)), k);
+        const auto positive = hn::Ge (u, hn::Zero (d));
+        const V k = hn::IfThenElse (positive, hn::Set (d, 0.7f), hn::Set (d, 1.5f));
+        const V inverseK = hn::IfThenElse (positive, hn::Set (d, 1.0f / 0.7f), hn::Set (d, 1.0f / 1.5f));
+        return hn::Mul (hn::Tanh (d, hn::Mul (k, u)), inverseK);
     }
 }
 
@@ -65,9 +67,8 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     {
         const VD lo = hn::PromoteTo (dd, hn::LowerHalf (dh, v));
         const VD hi = hn::PromoteTo (dd, hn::UpperHalf (dh, v));
-        sum = hn::Add (sum, hn::Add (hn::Mul (lo, lo), hn::Mul (hi, hi)));
+        sum = hn::MulAdd (lo, lo, hn::MulAdd (hi, hi, sum));
     };
-
     // One vector of samples starting at sample i (ramp index j = i + 1).
     auto shapeVector = [&] (int i, float* samples, float* harmonics)
     {
@@ -76,8 +77,11 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         const V blend = hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
         const V x = hn::LoadU (d, samples);
 
+        // w = y / preGain, with the reciprocal refined once from the CPU's estimate.
         const V preGain = hn::Mul (quarter, g);
-        const V w = hn::Div (transfer<type> (d, hn::Mul (preGain, x)), preGain);
+        const V estimate = hn::ApproximateReciprocal (preGain);
+        const V inversePreGain = hn::Mul (estimate, hn::NegMulAdd (preGain, estimate, hn::Set (d, 2.0f)));
+        const V w = hn::Mul (transfer<type> (d, hn::Mul (preGain, x)), inversePreGain);
         const V matched = hn::Mul (matchGain, w);
         const V wet = loop.match ? matched : hn::Mul (g, w);
         const V addedNow = hn::Sub (loop.match ? matched : w, x);
