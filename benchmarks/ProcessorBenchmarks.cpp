@@ -136,10 +136,14 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
         {
-            const auto name = run.benchmark_name();
+            // Single runs, or the median of repeated ones (--benchmark_repetitions).
+            auto name = run.benchmark_name();
             const auto factor = run.counters.find ("realtime_factor");
-            if (factor == run.counters.end() || run.run_type != Run::RT_Iteration)
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (factor == run.counters.end() || ! (run.run_type == Run::RT_Iteration || median))
                 continue;
+            if (median)
+                name = name.substr (0, name.size() - std::strlen ("_median"));
             for (const char* engine : { "/reference", "/vectorised" })
                 if (const auto at = name.find (engine); at != std::string::npos)
                     factors[name.substr (0, at) + name.substr (at + std::strlen (engine))][engine] = factor->second.value;
