@@ -45,6 +45,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/dsp/Oversampler.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/GeneratorKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/HalfBandKernel.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/CrossoverKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/HarmonicsView.cpp
     ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
@@ -104,3 +105,11 @@ function(vx_use_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:VXVuruvidad,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:VXVuruvidad,COMPILE_DEFINITIONS>)
 endfunction()
+
+# The crossover's recursions near 200 Hz amplify rounding differences: keep its multiplies
+# and adds unfused so the vectorised split equals the scalar one sample for sample.
+# (Source properties hold per folder: a folder that builds the product sources again calls this.)
+function(vx_unfused_crossover)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/dsp/CrossoverKernel.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+endfunction()
+vx_unfused_crossover()

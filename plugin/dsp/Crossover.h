@@ -237,6 +237,12 @@ struct FourLaneLr4
     }
 };
 
+// Runs the three four-lane filters of VectorThreeBandSplitter over a block (vectorised with
+// Google Highway, dispatched at run time).
+void splitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
+                      const float* left, const float* right, int numSamples, float* const* const* bands,
+                      int numChannels) noexcept;
+
 // The same split with both channels and the parallel filters of each stage in one vector:
 // 200 Hz low-pass and high-pass of left and right, then the f2 all-pass parts of the lows and
 // the f2 low-pass and high-pass of the highs. Results equal the scalar form sample for sample.
@@ -275,11 +281,14 @@ public:
 
     void process (const float* const* input, int numChannels, int numSamples, float* const* const* bands) noexcept override
     {
-        const float* left = input[0];
-        const float* right = numChannels > 1 ? input[1] : nullptr;
-        float* const* low = bands[0];
-        float* const* mid = bands[1];
-        float* const* high = bands[2];
+        splitThreeBands (split1, lowAllpass, split2, input[0], numChannels > 1 ? input[1] : nullptr, numSamples, bands, numChannels);
+    }
+
+    // The lanes stepped one sample at a time with plain arrays: where no vector unit is used.
+    static void splitPlain (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
+                            const float* left, const float* right, int numSamples, float* const* const* bands,
+                            int numChannels) noexcept
+    {
         for (int i = 0; i < numSamples; ++i)
         {
             const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
@@ -292,9 +301,9 @@ public:
             split2.process (highIn, highs);
             for (int c = 0; c < numChannels; ++c)
             {
-                low[c][i] = lows[c] + lows[2 + c];
-                mid[c][i] = highs[c];
-                high[c][i] = highs[2 + c];
+                bands[0][c][i] = lows[c] + lows[2 + c];
+                bands[1][c][i] = highs[c];
+                bands[2][c][i] = highs[2 + c];
             }
         }
     }
