@@ -8,7 +8,8 @@ packages=(
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev libcurl4-gnutls-dev
     libpng-dev libjpeg-dev zlib1g-dev fontconfig-config fonts-dejavu-core
     libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils imagemagick
-    patch locales libhwy-dev
+    patch locales libhwy-dev libsndfile1-dev
+    dpkg-dev file lintian
 )
 
 missing=()

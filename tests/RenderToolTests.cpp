@@ -1,13 +1,24 @@
-#include "RenderJob.h"
+#include "RenderTool.h"
+#include "SoundFiles.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace testing_support;
+using vuruvidad::render::SampleWidth;
 
 namespace
 {
+struct Audio
+{
+    std::vector<std::vector<float>> channels;
+    int rate = 0;
+    SampleWidth width = SampleWidth::none;
+
+    size_t length() const { return channels.empty() ? 0 : channels[0].size(); }
+};
+
 class RenderTool : public ::testing::Test
 {
 protected:
@@ -19,39 +30,47 @@ protected:
     }
     void TearDown() override { dir.deleteRecursively(); }
 
-    juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
+    std::string path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
 
-    juce::File writeWav (const char* name, const std::vector<std::vector<float>>& channels, double rate, int bits = 24)
+    // Writes a fixture through the same library the tool reads with (type from the extension).
+    juce::File writeAudio (const char* name, const std::vector<std::vector<float>>& channels, int rate,
+                           SampleWidth width = SampleWidth::float32)
     {
         const auto file = dir.getChildFile (name);
-        juce::AudioBuffer<float> audio ((int) channels.size(), (int) channels[0].size());
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            audio.copyFrom (c, 0, channels[(size_t) c].data(), audio.getNumSamples());
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate,
-            juce::AudioChannelSet::canonicalChannelSet (audio.getNumChannels()), bits, {}, 0));
-        if (writer == nullptr)
+        const auto type = vuruvidad::render::fileTypeForExtension (file.getFileExtension().toStdString());
+        vuruvidad::render::SoundFileWriter writer;
+        const auto problem = writer.open (file.getFullPathName().toStdString(), *type, width, (int) channels.size(), rate);
+        if (problem)
         {
-            ADD_FAILURE() << "cannot write the fixture " << name;
+            ADD_FAILURE() << "cannot write the fixture " << name << ": " << *problem;
             return file;
         }
-        stream.release(); // owned by the writer
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        std::vector<float> interleaved;
+        for (size_t i = 0; i < channels[0].size(); ++i)
+            for (const auto& c : channels)
+                interleaved.push_back (c[i]);
+        EXPECT_TRUE (writer.write (interleaved.data(), (int64_t) channels[0].size()));
+        EXPECT_TRUE (writer.close());
         return file;
     }
 
-    static juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
+    static Audio readAudio (const juce::File& file)
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        if (rate != nullptr)
-            *rate = reader->sampleRate;
-        return audio;
+        Audio a;
+        vuruvidad::render::SoundFileReader reader;
+        if (auto problem = reader.open (file.getFullPathName().toStdString(), file.getFileName().toStdString()))
+        {
+            ADD_FAILURE() << *problem;
+            return a;
+        }
+        a.rate = reader.sampleRate();
+        a.width = reader.width();
+        a.channels.resize ((size_t) reader.channels());
+        std::vector<float> frame ((size_t) reader.channels());
+        while (reader.read (frame.data(), 1) == 1)
+            for (size_t c = 0; c < frame.size(); ++c)
+                a.channels[c].push_back (frame[c]);
+        return a;
     }
 
     int render (std::vector<std::string> args)
@@ -61,43 +80,97 @@ protected:
         return vuruvidad::render::run (args, out, err, false);
     }
 
+    juce::StringArray filesInDir() const
+    {
+        juce::StringArray names;
+        for (const auto& f : dir.findChildFiles (juce::File::findFiles, true))
+            names.add (f.getRelativePathFrom (dir));
+        names.sort (false);
+        return names;
+    }
+
     juce::File dir;
     std::ostringstream out, err;
 };
+
+std::vector<float> music (int length, double rate, int seed)
+{
+    auto x = sines ({ 90.0 + seed, 700.0, 6100.0 }, 0.15, rate, length);
+    juce::Random rng (seed);
+    for (auto& v : x)
+        v += 0.05f * (rng.nextFloat() - 0.5f);
+    return x;
+}
 } // namespace
 
-TEST_F (RenderTool, BadInvocations)
+TEST_F (RenderTool, BadInvocationsAndBadFiles)
 {
     const auto x = sines ({ 440.0 }, 0.5, 44100.0, 4410);
-    const auto in = writeWav ("in.wav", { x, x }, 44100.0).getFullPathName().toStdString();
-    const auto quad = writeWav ("quad.wav", { x, x, x, x }, 44100.0).getFullPathName().toStdString();
+    const auto in = writeAudio ("in.wav", { x, x }, 44100, SampleWidth::int24).getFullPathName().toStdString();
+    const auto quad = writeAudio ("quad.wav", { x, x, x, x }, 44100).getFullPathName().toStdString();
     dir.getChildFile ("text.wav").replaceWithText ("this is not audio");
     dir.getChildFile ("junk.bin").replaceWithText ("VC2!garbage");
-    const auto output = path ("out.wav").toStdString();
+    dir.getChildFile ("empty.flac").create();
+    {
+        // A WAV header that claims a rate of 0, and one with no sample frames.
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (juce::File (in).loadFileAsData (wav));
+        auto* bytes = static_cast<const char*> (wav.getData());
+        auto find = [&] (const char* id) { return (size_t) (std::search (bytes, bytes + wav.getSize(), id, id + 4) - bytes); };
+        const auto fmt = find ("fmt ");
+        auto rate0 = wav;
+        std::fill_n (static_cast<uint8_t*> (rate0.getData()) + fmt + 12, 8, uint8_t { 0 }); // rate and byte rate
+        dir.getChildFile ("rate0.wav").replaceWithData (rate0.getData(), rate0.getSize());
+        const auto data = find ("data");
+        juce::MemoryBlock noFrames (bytes, data + 8);
+        std::fill_n (static_cast<uint8_t*> (noFrames.getData()) + data + 4, 4, uint8_t { 0 });
+        const auto riffSize = (uint32_t) noFrames.getSize() - 8;
+        std::memcpy (static_cast<uint8_t*> (noFrames.getData()) + 4, &riffSize, 4);
+        dir.getChildFile ("noframes.wav").replaceWithData (noFrames.getData(), noFrames.getSize());
+    }
+    const auto output = path ("out.wav");
 
-    struct Case { std::vector<std::string> args; int code; const char* message; };
+    struct Case { std::vector<std::string> args; int code; std::string message; };
     const std::vector<Case> cases {
+        // The command line.
         { {}, 2, "usage:" },
-        { { in }, 2, "expected IN.wav and OUT.wav" },
+        { { in }, 2, "expected IN and OUT" },
         { { in, output, "--frobnicate" }, 2, "unknown option --frobnicate" },
         { { in, output, "--set" }, 2, "--set needs a value" },
         { { in, output, "--set", "drive" }, 2, "--set takes ID=VALUE" },
         { { in, output, "--block", "0" }, 2, "--block takes a whole number" },
         { { in, output, "--block", "12x" }, 2, "--block takes a whole number" },
-        { { path ("missing.wav").toStdString(), output }, 1, "no such file" },
-        { { path ("text.wav").toStdString(), output }, 1, "text.wav is not a WAV file" },
-        { { quad, output }, 1, "quad.wav has 4 channels; VX Vuruvidad takes mono or stereo" },
+        { { in, output, "--bits", "12" }, 2, "--bits takes 16, 24 or 32f" },
+        { { "--out-dir", path ("o"), "--jobs", "0", in }, 2, "--jobs takes a whole number" },
+        { { "--out-dir", path ("o"), "--format", "xyz", in }, 2, "--format takes one of .wav" },
+        { { in, output, "--format", "flac" }, 2, "--format goes with --out-dir" },
+        { { "--out-dir", path ("o") }, 2, "--out-dir needs at least one input file" },
+        { { "--out-dir", path ("o"), in, "--snapshot", path ("s.png") }, 2, "--snapshot takes one input" },
+        // Settings and sessions.
         { { in, output, "--set", "warmth=3" }, 1, "unknown parameter 'warmth'" },
         { { in, output, "--set", "drive=30" }, 1, "value 30 for drive is outside 0 to 24" },
         { { in, output, "--set", "mix=-1" }, 1, "value -1 for mix is outside 0 to 100" },
         { { in, output, "--set", "drive=loud" }, 1, "'loud' is not a number for drive" },
         { { in, output, "--set", "lowmode=Tube" }, 1, "'Tube' is not a choice of lowmode (Triode, Pentode, Tape)" },
         { { in, output, "--set", "lowmode=3" }, 1, "'3' is not a choice of lowmode" },
+        { { in, output, "--state", path ("junk.bin") }, 1, "junk.bin is not a VX Vuruvidad session" },
+        { { in, output, "--state", path ("none.bin") }, 1, "cannot read" },
+        // Inputs.
+        { { path ("missing.wav"), output }, 1, "missing.wav: no such file" },
+        { { path ("text.wav"), output }, 1, "text.wav is not an audio file this tool can read" },
+        { { path ("empty.flac"), output }, 1, "empty.flac is empty" },
+        { { path ("rate0.wav"), output }, 1, "rate0.wav has a sample rate of 0 Hz" },
+        { { path ("noframes.wav"), output }, 1, "noframes.wav contains no audio" },
+        { { quad, output }, 1, "quad.wav has 4 channels; VX Vuruvidad takes mono or stereo" },
+        // Outputs.
         { { in, in }, 1, "OUT must differ from IN" },
-        { { in, path ("no/such/folder/out.wav").toStdString() }, 1, "cannot write to" },
-        { { in, path ("").toStdString() }, 1, "is a folder" },
-        { { in, output, "--state", path ("junk.bin").toStdString() }, 1, "junk.bin is not a VX Vuruvidad session" },
-        { { in, output, "--state", path ("none.bin").toStdString() }, 1, "cannot read" },
+        { { in, path ("sub/../in.wav") }, 1, "OUT must differ from IN" },
+        { { in, path ("no/such/folder/out.wav") }, 1, "cannot write to" },
+        { { in, path ("") }, 1, "is a folder" },
+        { { in, path ("out.xyz") }, 1, "cannot tell the format of out.xyz from its extension" },
+        { { in, path ("out.flac"), "--bits", "32f" }, 1, "FLAC cannot store 32-bit float samples" },
+        { { in, path ("out.mp3"), "--bits", "16" }, 1, "--bits does not apply to MP3, a lossy format" },
+        { { "--out-dir", path ("text.wav/sub"), in }, 1, "cannot make the folder" },
     };
 
     for (const auto& c : cases)
@@ -110,10 +183,9 @@ TEST_F (RenderTool, BadInvocations)
             EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message; // one line
         else
             EXPECT_NE (message.find ("usage:"), std::string::npos) << message;
-        EXPECT_FALSE (dir.getChildFile ("out.wav").exists());
     }
-    // Nothing but the fixtures is left behind.
-    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 4);
+    // Nothing but the fixtures is left behind: no output, no temporary file.
+    EXPECT_EQ (filesInDir().joinIntoString (" "), "empty.flac in.wav junk.bin noframes.wav quad.wav rate0.wav text.wav");
 }
 
 TEST_F (RenderTool, OutputIsAlignedToTheInput)
@@ -122,50 +194,48 @@ TEST_F (RenderTool, OutputIsAlignedToTheInput)
     const int length = 30000;
     const auto left = sines ({ 70.0, 330.0, 800.0 }, 0.3, rate, length);
     const auto right = sines ({ 120.0, 610.0 }, 0.3, rate, length);
-    writeWav ("in.wav", { left, right }, rate, 32);
+    writeAudio ("in.wav", { left, right }, (int) rate);
 
-    ASSERT_EQ (render ({ path ("in.wav").toStdString(), path ("out.wav").toStdString(), "--set", "mix=0", "--set", "drive=20", "--block", "300" }), 0) << err.str();
-    double outRate = 0;
-    const auto y = readWav (dir.getChildFile ("out.wav"), &outRate);
-    EXPECT_EQ (outRate, rate);
-    ASSERT_EQ (y.getNumChannels(), 2);
-    ASSERT_EQ (y.getNumSamples(), length);
+    ASSERT_EQ (render ({ path ("in.wav"), path ("out.wav"), "--set", "mix=0", "--set", "drive=20", "--block", "300" }), 0) << err.str();
+    const auto y = readAudio (dir.getChildFile ("out.wav"));
+    EXPECT_EQ (y.rate, (int) rate);
+    EXPECT_EQ (y.width, SampleWidth::float32); // the input's
+    ASSERT_EQ (y.channels.size(), 2u);
+    ASSERT_EQ (y.length(), (size_t) length);
 
     for (int c = 0; c < 2; ++c)
-    {
-        const auto& x = c == 0 ? left : right;
-        const std::vector<float> channel (y.getReadPointer (c), y.getReadPointer (c) + length);
-        EXPECT_LT (nullDepthDb (channel, referenceChain (x, twoAllpasses (rate), 0), 4800, (size_t) length - 100), -60.0) << c;
-    }
-    for (const char* line : { "latency: ", "peak in: ", "peak out: ", "added harmonics: low " })
-        EXPECT_NE (out.str().find (line), std::string::npos) << out.str();
+        EXPECT_LT (nullDepthDb (y.channels[(size_t) c], referenceChain (c == 0 ? left : right, twoAllpasses (rate), 0), 4800, (size_t) length - 100), -60.0) << c;
+    for (const char* text : { "latency: ", "peak in: ", "peak out: ", "added harmonics: low " })
+        EXPECT_NE (out.str().find (text), std::string::npos) << out.str();
+    const auto summary = out.str();
+    EXPECT_EQ (std::count (summary.begin(), summary.end(), '\n'), 1) << "one summary line per file";
 }
 
 TEST_F (RenderTool, NoTrimGivesTheRawHostView)
 {
     const auto x = sines ({ 200.0, 2000.0 }, 0.4, 44100.0, 5000);
-    writeWav ("mono.wav", { x }, 44100.0, 32);
-    ASSERT_EQ (render ({ path ("mono.wav").toStdString(), path ("aligned.wav").toStdString(), "--set", "drive=9", "--set", "highmode=Tape" }), 0) << err.str();
-    ASSERT_EQ (render ({ path ("mono.wav").toStdString(), path ("raw.wav").toStdString(), "--set", "drive=9", "--set", "highmode=Tape", "--no-trim" }), 0);
-    const auto aligned = readWav (dir.getChildFile ("aligned.wav"));
-    const auto raw = readWav (dir.getChildFile ("raw.wav"));
-    ASSERT_EQ (aligned.getNumChannels(), 1);
-    ASSERT_EQ (raw.getNumSamples(), 5000);
+    writeAudio ("mono.wav", { x }, 44100);
+    ASSERT_EQ (render ({ path ("mono.wav"), path ("aligned.wav"), "--set", "drive=9", "--set", "highmode=Tape" }), 0) << err.str();
+    ASSERT_EQ (render ({ path ("mono.wav"), path ("raw.wav"), "--set", "drive=9", "--set", "highmode=Tape", "--no-trim" }), 0);
+    const auto aligned = readAudio (dir.getChildFile ("aligned.wav"));
+    const auto raw = readAudio (dir.getChildFile ("raw.wav"));
+    ASSERT_EQ (aligned.channels.size(), 1u);
+    ASSERT_EQ (raw.length(), 5000u);
 
     HarmonicsProcessor p;
     p.prepareToPlay (44100.0, 512);
     const int latency = p.getLatencySamples();
     for (int i = latency; i < 5000; ++i)
-        ASSERT_EQ (raw.getSample (0, i), aligned.getSample (0, i - latency)) << i;
+        ASSERT_EQ (raw.channels[0][(size_t) i], aligned.channels[0][(size_t) (i - latency)]) << i;
 }
 
 TEST_F (RenderTool, SavedSessionsReproduceARender)
 {
     const auto x = sines ({ 150.0, 900.0, 5000.0 }, 0.5, 48000.0, 9600);
-    writeWav ("in.wav", { x, x }, 48000.0, 32);
-    ASSERT_EQ (render ({ path ("in.wav").toStdString(), path ("a.wav").toStdString(), "--set", "drive=14.5", "--set", "midmode=Pentode",
-                         "--set", "match=On", "--set", "lowbyp=Off", "--save-state", path ("session.bin").toStdString() }), 0) << err.str();
-    ASSERT_EQ (render ({ path ("in.wav").toStdString(), path ("b.wav").toStdString(), "--state", path ("session.bin").toStdString() }), 0) << err.str();
+    writeAudio ("in.wav", { x, x }, 48000);
+    ASSERT_EQ (render ({ path ("in.wav"), path ("a.wav"), "--set", "drive=14.5", "--set", "midmode=Pentode",
+                         "--set", "match=On", "--set", "lowbyp=Off", "--save-state", path ("session.bin") }), 0) << err.str();
+    ASSERT_EQ (render ({ path ("in.wav"), path ("b.wav"), "--state", path ("session.bin") }), 0) << err.str();
 
     juce::MemoryBlock session;
     ASSERT_TRUE (dir.getChildFile ("session.bin").loadFileAsData (session));
@@ -177,9 +247,192 @@ TEST_F (RenderTool, SavedSessionsReproduceARender)
     for (auto* id : vuruvidad::ids::bandType)
         EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
 
-    const auto a = readWav (dir.getChildFile ("a.wav"));
-    const auto b = readWav (dir.getChildFile ("b.wav"));
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i));
+    const auto a = readAudio (dir.getChildFile ("a.wav"));
+    const auto b = readAudio (dir.getChildFile ("b.wav"));
+    EXPECT_EQ (a.channels, b.channels);
+}
+
+// Integer outputs equal the float render within their step plus TPDF dither (never more than
+// 1.5 steps), with the dither's noise actually there; lossy outputs keep rate and channels.
+TEST_F (RenderTool, FormatsEqualTheFloatRenderWithinTheirQuantisation)
+{
+    const int length = 24000;
+    writeAudio ("in.wav", { music (length, 48000.0, 1), music (length, 48000.0, 2) }, 48000);
+    const std::vector<std::string> settings { "--set", "drive=6", "--set", "mix=80" };
+    auto renderTo = [&] (const char* name, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args { path ("in.wav"), path (name) };
+        args.insert (args.end(), settings.begin(), settings.end());
+        args.insert (args.end(), extra.begin(), extra.end());
+        EXPECT_EQ (render (args), 0) << name << ": " << err.str();
+        EXPECT_EQ (err.str(), "") << "no clipping in this comparison";
+        return readAudio (dir.getChildFile (name));
+    };
+    const auto reference = renderTo ("float.wav");
+    ASSERT_EQ (reference.length(), (size_t) length);
+
+    struct Case { const char* name; std::vector<std::string> extra; SampleWidth width; int bits; };
+    const std::vector<Case> cases {
+        { "int24.wav", { "--bits", "24" }, SampleWidth::int24, 24 },
+        { "default.flac", {}, SampleWidth::int24, 24 }, // a float input into FLAC, which holds no floats
+        { "int16.flac", { "--bits", "16" }, SampleWidth::int16, 16 },
+        { "int16.aiff", { "--bits", "16" }, SampleWidth::int16, 16 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto y = renderTo (c.name, c.extra);
+        EXPECT_EQ (y.width, c.width);
+        ASSERT_EQ (y.channels.size(), 2u);
+        ASSERT_EQ (y.length(), (size_t) length);
+        const double step = std::ldexp (1.0, 1 - c.bits);
+        double worst = 0.0, sum = 0.0, squares = 0.0;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) length; ++i)
+            {
+                const double e = ((double) y.channels[ch][i] - reference.channels[ch][i]) / step;
+                worst = std::max (worst, std::abs (e));
+                sum += e;
+                squares += e * e;
+            }
+        const double n = 2.0 * length;
+        EXPECT_LE (worst, 1.5 + 1e-3);
+        EXPECT_NEAR (sum / n, 0.0, 0.02);
+        // Rounding alone leaves 1/12 of a step squared; TPDF dither adds 1/6.
+        EXPECT_NEAR (squares / n, 0.25, 0.02);
+    }
+
+    for (const char* lossy : { "lossy.ogg", "lossy.mp3" })
+    {
+        SCOPED_TRACE (lossy);
+        const auto y = renderTo (lossy);
+        EXPECT_EQ (y.rate, 48000);
+        EXPECT_EQ (y.width, SampleWidth::none);
+        EXPECT_EQ (y.channels.size(), 2u);
+        EXPECT_GT (y.length(), (size_t) length * 9 / 10);
+    }
+
+    // The input's own width is the default.
+    writeAudio ("in16.wav", { music (4800, 48000.0, 3) }, 48000, SampleWidth::int16);
+    ASSERT_EQ (render ({ path ("in16.wav"), path ("out16.wav") }), 0) << err.str();
+    EXPECT_EQ (readAudio (dir.getChildFile ("out16.wav")).width, SampleWidth::int16);
+    EXPECT_NE (out.str().find ("16-bit WAV"), std::string::npos) << out.str();
+}
+
+TEST_F (RenderTool, ClippingIntoAnIntegerFormatIsReported)
+{
+    writeAudio ("in.wav", { sines ({ 100.0 }, 0.9, 48000.0, 9600) }, 48000);
+    const std::vector<std::string> hot { "--set", "drive=24" };
+    ASSERT_EQ (render ({ path ("in.wav"), path ("hot.wav"), "--bits", "16", hot[0], hot[1] }), 0);
+    EXPECT_NE (err.str().find ("note: hot.wav clipped: "), std::string::npos) << err.str();
+    EXPECT_NE (err.str().find ("samples above 0 dBFS (peak +"), std::string::npos) << err.str();
+
+    // Float keeps the overs; a quiet render is silent about clipping.
+    ASSERT_EQ (render ({ path ("in.wav"), path ("hot-float.wav"), hot[0], hot[1] }), 0);
+    EXPECT_EQ (err.str(), "");
+    const auto overs = readAudio (dir.getChildFile ("hot-float.wav")).channels[0];
+    EXPECT_GT (*std::max_element (overs.begin(), overs.end()), 1.0f);
+    ASSERT_EQ (render ({ path ("in.wav"), path ("quiet.wav"), "--bits", "16" }), 0);
+    EXPECT_EQ (err.str(), "");
+}
+
+TEST_F (RenderTool, BatchInParallelEqualsOneAtATime)
+{
+    const int rate = 44100;
+    writeAudio ("a.wav", { music (30000, rate, 1), music (30000, rate, 2) }, rate, SampleWidth::int24);
+    writeAudio ("b.flac", { music (20000, rate, 3) }, rate, SampleWidth::int16);
+    writeAudio ("c.wav", { music (25000, rate, 4), music (25000, rate, 5) }, rate);
+    const std::vector<std::string> settings { "--set", "drive=10", "--set", "highmode=Tape", "--set", "mix=90" };
+
+    auto withSettings = [&] (std::vector<std::string> args)
+    {
+        args.insert (args.end(), settings.begin(), settings.end());
+        return args;
+    };
+    for (const char* name : { "a.wav", "b.flac", "c.wav" })
+        ASSERT_EQ (render (withSettings ({ path (name), path (juce::String ("single-") + name) })), 0) << err.str();
+
+    ASSERT_EQ (render (withSettings ({ "--out-dir", path ("batch"), "--jobs", "2", path ("a.wav"), path ("b.flac"), path ("c.wav") })), 0) << err.str();
+    const auto summary = out.str();
+    EXPECT_EQ (std::count (summary.begin(), summary.end(), '\n'), 3) << summary;
+    for (const char* name : { "a.wav", "b.flac", "c.wav" })
+    {
+        juce::MemoryBlock single, batch;
+        ASSERT_TRUE (dir.getChildFile (juce::String ("single-") + name).loadFileAsData (single));
+        ASSERT_TRUE (dir.getChildFile ("batch").getChildFile (name).loadFileAsData (batch)) << name;
+        EXPECT_TRUE (single == batch) << name << " differs between the batch and a single render";
+    }
+}
+
+TEST_F (RenderTool, BatchNeverOverwritesAnInputAndReportsEachFile)
+{
+    writeAudio ("a.wav", { music (9000, 48000.0, 1) }, 48000);
+    writeAudio ("b.wav", { music (9000, 48000.0, 2) }, 48000);
+    dir.getChildFile ("broken.wav").replaceWithText ("not audio");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (dir.getChildFile ("a.wav").loadFileAsData (original));
+
+    // Rendered into the inputs' own folder, as FLAC and as WAV.
+    EXPECT_EQ (render ({ "--out-dir", path (""), "--json", path ("a.wav"), path ("broken.wav"), path ("b.wav") }), 1);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (dir.getChildFile ("a.wav").loadFileAsData (after));
+    EXPECT_TRUE (after == original);
+    EXPECT_TRUE (dir.getChildFile ("a-vuruvidad.wav").existsAsFile());
+    EXPECT_TRUE (dir.getChildFile ("b-vuruvidad.wav").existsAsFile());
+    EXPECT_FALSE (dir.getChildFile ("broken-vuruvidad.wav").exists());
+    EXPECT_NE (err.str().find ("broken.wav is not an audio file"), std::string::npos) << err.str();
+    EXPECT_NE (err.str().find ("1 of 3 files failed"), std::string::npos) << err.str();
+
+    // The JSON summary: one entry per input, in order.
+    const auto json = juce::JSON::parse (juce::String (out.str()));
+    ASSERT_TRUE (json.isArray()) << out.str();
+    ASSERT_EQ (json.size(), 3);
+    EXPECT_TRUE ((bool) json[0]["ok"]);
+    EXPECT_FALSE ((bool) json[1]["ok"]);
+    EXPECT_TRUE (json[1]["error"].toString().contains ("broken.wav"));
+    HarmonicsProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    for (int i : { 0, 2 })
+    {
+        const auto& entry = json[i];
+        EXPECT_EQ ((int) entry["latency_samples"], p.getLatencySamples());
+        EXPECT_EQ ((int) entry["samples"], 9000);
+        EXPECT_NEAR ((double) entry["peak_in_dbfs"], -6.0, 3.0);
+        EXPECT_GT ((double) entry["real_time_factor"], 0.0);
+        for (const char* band : { "low", "mid", "high" })
+            EXPECT_FALSE (entry["added_harmonics_db"][band].isVoid()) << band;
+        EXPECT_TRUE (entry["output"].toString().endsWith ("-vuruvidad.wav"));
+    }
+
+    ASSERT_EQ (render ({ "--out-dir", path ("flac"), "--format", "flac", path ("a.wav"), path ("b.wav") }), 0) << err.str();
+    EXPECT_EQ (readAudio (dir.getChildFile ("flac/a.flac")).length(), 9000u);
+}
+
+TEST_F (RenderTool, ListShowsEveryParameter)
+{
+    ASSERT_EQ (render ({ "--list" }), 0);
+    const auto lines = juce::StringArray::fromLines (juce::String (out.str()).trim());
+    ASSERT_EQ (lines.size(), 1 + vuruvidad::ids::numParameters) << out.str();
+    for (int i = 0; i < vuruvidad::ids::numParameters; ++i)
+        EXPECT_TRUE (lines[i + 1].startsWith (juce::String (vuruvidad::ids::all[i]) + " ")) << lines[i + 1];
+    EXPECT_TRUE (out.str().find ("0 to 24 in steps of 0.1") != std::string::npos);
+    EXPECT_TRUE (out.str().find ("Triode | Pentode | Tape") != std::string::npos);
+}
+
+// A disk that fills up during the write: the tool fails with one line and removes its partial
+// file. (A file-size limit on the tool's process makes its writes fail the same way.)
+TEST_F (RenderTool, AFullDiskLeavesNoPartialFile)
+{
+    writeAudio ("in.wav", { music (96000, 48000.0, 1), music (96000, 48000.0, 2) }, 48000);
+    for (const char* name : { "out.wav", "out.flac" })
+    {
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (juce::StringArray { "sh", "-c", "ulimit -f 100 && exec \"$0\" \"$1\" \"$2\"", VX_RENDER_TOOL,
+                                                     path ("in.wav"), path (name) },
+                                 juce::ChildProcess::wantStdErr));
+        const auto message = tool.readAllProcessOutput();
+        EXPECT_EQ (tool.getExitCode(), 1u) << message;
+        EXPECT_TRUE (message.startsWith ("vuruvidad-render: cannot write " + juce::String (path (name)))) << message;
+        EXPECT_EQ (filesInDir().joinIntoString (" "), "in.wav");
+    }
 }

@@ -3,112 +3,32 @@
 #include "plugin/NumberText.h"
 #include "plugin/Processor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <sys/stat.h>
 
-#include <cmath>
-#include <optional>
-#include <variant>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 
 namespace vuruvidad::render
 {
-const char* const usage =
-    "usage: vuruvidad-render IN.wav OUT.wav [--set ID=VALUE ...] [--state SESSION.bin] [--save-state SESSION.bin]\n"
-    "                        [--block N] [--no-trim] [--snapshot EDITOR.png]";
-
 namespace
 {
-struct Options
-{
-    juce::File input, output, stateIn, stateOut, snapshot;
-    std::vector<std::pair<juce::String, juce::String>> settings;
-    int blockSize = 512;
-    bool trim = true;
-};
-
-struct Failure
-{
-    std::string message;
-};
-
-juce::File fileArgument (const std::string& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
-}
-
-std::variant<Options, Failure> parseArguments (const std::vector<std::string>& args)
-{
-    Options o;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        const auto& a = args[i];
-        auto value = [&] () -> std::optional<std::string>
-        {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return args[++i];
-        };
-
-        if (a == "--no-trim")
-        {
-            o.trim = false;
-        }
-        else if (a == "--set" || a == "--state" || a == "--save-state" || a == "--block" || a == "--snapshot")
-        {
-            const auto v = value();
-            if (! v)
-                return Failure { a + " needs a value" };
-            if (a == "--set")
-            {
-                const auto eq = v->find ('=');
-                if (eq == std::string::npos || eq == 0)
-                    return Failure { "--set takes ID=VALUE, got '" + *v + "'" };
-                o.settings.emplace_back (juce::String (v->substr (0, eq)), juce::String (v->substr (eq + 1)));
-            }
-            else if (a == "--block")
-            {
-                const juce::String text (*v);
-                if (! text.containsOnly ("0123456789") || text.length() > 6 || text.getIntValue() < 1 || text.getIntValue() > 65536)
-                    return Failure { "--block takes a whole number from 1 to 65536, got '" + *v + "'" };
-                o.blockSize = text.getIntValue();
-            }
-            else if (a == "--state")      o.stateIn = fileArgument (*v);
-            else if (a == "--save-state") o.stateOut = fileArgument (*v);
-            else                          o.snapshot = fileArgument (*v);
-        }
-        else if (a.rfind ("--", 0) == 0 && a.size() > 2)
-        {
-            return Failure { "unknown option " + a };
-        }
-        else
-        {
-            positional.push_back (a);
-        }
-    }
-
-    if (positional.size() != 2)
-        return Failure { "expected IN.wav and OUT.wav" };
-    o.input = fileArgument (positional[0]);
-    o.output = fileArgument (positional[1]);
-    return o;
-}
-
-// Sets one parameter from text in its own units, or by choice name.
+// Sets one parameter from text in its own units, or a choice by name or index.
 std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::String& id, const juce::String& text)
 {
     auto* param = p.parameters.getParameter (id);
     if (param == nullptr)
-        return "unknown parameter '" + id.toStdString() + "'";
+        return "unknown parameter '" + id.toStdString() + "' (--list shows them all)";
 
     const auto& range = param->getNormalisableRange();
     float value = 0.0f;
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param))
     {
         // By name ("Tape"), or by index as the host stores it ("2").
-        int index = choice->choices.indexOf (text.trim(), true);
-        if (index < 0 && text.trim().containsOnly ("0123456789") && text.trim().isNotEmpty()
-            && text.trim().length() < 4 && text.trim().getIntValue() < choice->choices.size())
-            index = text.trim().getIntValue();
+        const auto t = text.trim();
+        int index = choice->choices.indexOf (t, true);
+        if (index < 0 && t.isNotEmpty() && t.containsOnly ("0123456789") && t.length() < 4 && t.getIntValue() < choice->choices.size())
+            index = t.getIntValue();
         if (index < 0)
             return "'" + text.toStdString() + "' is not a choice of " + id.toStdString() + " ("
                  + choice->choices.joinIntoString (", ").toStdString() + ")";
@@ -119,106 +39,85 @@ std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::Stri
         const auto number = parseFiniteNumber (text);
         if (! number)
             return "'" + text.toStdString() + "' is not a number for " + id.toStdString();
-        const double parsed = *number;
-        if (parsed < range.start || parsed > range.end)
+        if (*number < range.start || *number > range.end)
             return "value " + text.toStdString() + " for " + id.toStdString() + " is outside "
                  + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString();
-        value = (float) parsed;
+        value = (float) *number;
     }
     param->setValueNotifyingHost (param->convertTo0to1 (value));
     return std::nullopt;
 }
 
-juce::String decibels (float gain)
+juce::File resolved (const juce::File& f)
 {
-    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -200.0f), 1) + " dBFS" : juce::String ("-inf dBFS");
+    char buffer[PATH_MAX];
+    if (::realpath (f.getFullPathName().toRawUTF8(), buffer) != nullptr)
+        return juce::File (juce::String::fromUTF8 (buffer));
+    // Not there yet: its folder may still be reached through a link.
+    const auto parent = f.getParentDirectory();
+    return parent == f ? f : resolved (parent).getChildFile (f.getFileName());
 }
 
-// Writes through a temporary file beside the target, so a failed run never leaves half a file.
-bool writeAtomically (const juce::File& target, const std::function<bool (const juce::File&)>& write)
+std::string shown (const juce::File& f)
 {
-    juce::TemporaryFile temp (target);
-    return write (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+    return f.getFullPathName().toStdString();
 }
-
-class Progress
-{
-public:
-    Progress (std::ostream& stream, bool enabled, juce::int64 totalSamples)
-        : err (stream), on (enabled && totalSamples > 10 * 48000), total (totalSamples) {}
-
-    void update (juce::int64 done)
-    {
-        if (! on)
-            return;
-        const int percent = (int) (100 * done / std::max<juce::int64> (total, 1));
-        if (percent == shown)
-            return;
-        shown = percent;
-        const int width = 40, filled = percent * width / 100;
-        err << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), '.') << "] " << percent << "%" << std::flush;
-    }
-
-    void finish()
-    {
-        if (on)
-            err << "\r" << std::string (50, ' ') << "\r" << std::flush;
-    }
-
-private:
-    std::ostream& err;
-    bool on;
-    juce::int64 total;
-    int shown = -1;
-};
 } // namespace
 
-int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool showProgress)
+bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    auto fail = [&err] (const std::string& message)
-    {
-        err << "vuruvidad-render: " << message << "\n";
-        return 1;
-    };
+    struct stat sa {}, sb {};
+    if (::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolved (a) == resolved (b);
+}
 
-    if (args.empty() || args[0] == "--help" || args[0] == "-h")
-    {
-        (args.empty() ? err : out) << usage << "\n";
-        return args.empty() ? 2 : 0;
-    }
+std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) const
+{
+    if (session && ! processor.loadState (session->getData(), (int) session->getSize()))
+        return "the session is not a VX Vuruvidad session";
+    // As in a running host: the type link has seen the session before the settings change.
+    processor.timerCallback();
+    for (const auto& [id, text] : changes)
+        if (auto problem = applySetting (processor, id, text))
+            return problem;
+    processor.timerCallback();
+    return std::nullopt;
+}
 
-    const auto parsed = parseArguments (args);
-    if (auto* failure = std::get_if<Failure> (&parsed))
-    {
-        err << "vuruvidad-render: " << failure->message << "\n" << usage << "\n";
-        return 2;
-    }
-    const auto& o = std::get<Options> (parsed);
+FileResult renderFile (const FileJob& job, const Settings& settings, const std::function<void (int64_t)>& advanced)
+{
+    const auto started = std::chrono::steady_clock::now();
+    FileResult r;
+    r.input = job.input;
+    r.output = job.output;
+    auto fail = [&r] (std::string message) { r.error = std::move (message); return r; };
 
-    if (! o.input.existsAsFile())
-        return fail ("cannot read " + o.input.getFullPathName().toStdString() + ": no such file");
-    if (o.output == o.input)
-        return fail ("OUT must differ from IN");
-    if (! o.output.getParentDirectory().isDirectory() || ! o.output.getParentDirectory().hasWriteAccess())
-        return fail ("cannot write to " + o.output.getParentDirectory().getFullPathName().toStdString());
-    if (o.output.isDirectory())
-        return fail (o.output.getFullPathName().toStdString() + " is a folder");
+    const auto inputName = job.input.getFileName().toStdString();
+    if (! job.input.existsAsFile())
+        return fail ("cannot read " + shown (job.input) + ": " + (job.input.isDirectory() ? "it is a folder" : "no such file"));
+    if (! job.input.hasReadAccess())
+        return fail ("cannot read " + shown (job.input) + ": permission denied");
+    if (job.input.getSize() == 0)
+        return fail (inputName + " is empty");
 
-    juce::WavAudioFormat wav;
-    auto inStream = std::make_unique<juce::FileInputStream> (o.input);
-    if (! inStream->openedOk())
-        return fail ("cannot read " + o.input.getFullPathName().toStdString());
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (inStream.release(), true));
-    if (reader == nullptr)
-        return fail (o.input.getFileName().toStdString() + " is not a WAV file");
-    const int channels = (int) reader->numChannels;
+    SoundFileReader reader;
+    if (auto problem = reader.open (shown (job.input), inputName))
+        return fail (*problem);
+    const int channels = reader.channels();
     if (channels < 1 || channels > 2)
-        return fail (o.input.getFileName().toStdString() + " has " + std::to_string (channels)
-                     + " channels; VX Vuruvidad takes mono or stereo");
-    const double rate = reader->sampleRate;
-    if (! (rate >= 8000.0 && rate <= 768000.0))
-        return fail (o.input.getFileName().toStdString() + " has an unsupported sample rate");
-    const auto length = reader->lengthInSamples;
+        return fail (inputName + " has " + std::to_string (channels) + " channels; VX Vuruvidad takes mono or stereo");
+    const int rate = reader.sampleRate();
+    if (rate < 8000 || rate > 768000)
+        return fail (inputName + " has a sample rate of " + std::to_string (rate) + " Hz; VX Vuruvidad runs from 8 to 768 kHz");
+
+    if (job.bits && ! job.type.holds (*job.bits))
+        return fail (job.type.isLossy() ? "--bits does not apply to " + job.type.name + ", a lossy format"
+                                        : job.type.name + " cannot store " + describe (*job.bits) + " samples");
+    const auto width = job.bits ? *job.bits : job.type.widthFor (reader.width());
+    r.channels = channels;
+    r.sampleRate = rate;
+    r.format = (width == SampleWidth::none ? std::string() : describe (width) + " ") + job.type.name;
 
     HarmonicsProcessor processor;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -226,91 +125,87 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
-
-    if (o.stateIn != juce::File())
-    {
-        juce::MemoryBlock session;
-        if (! o.stateIn.loadFileAsData (session))
-            return fail ("cannot read " + o.stateIn.getFullPathName().toStdString());
-        if (! processor.loadState (session.getData(), (int) session.getSize()))
-            return fail (o.stateIn.getFileName().toStdString() + " is not a VX Vuruvidad session");
-    }
-
-    // As in a running host: the type link has seen the session before the settings change.
-    processor.timerCallback();
-    for (const auto& [id, text] : o.settings)
-        if (auto problem = applySetting (processor, id, text))
-            return fail (*problem);
-    processor.timerCallback();
+    if (auto problem = settings.applyTo (processor))
+        return fail (*problem);
 
     // As a host does: the rate and block size are known to the processor before it is prepared.
-    processor.setRateAndBufferSizeDetails (rate, o.blockSize);
-    processor.prepareToPlay (rate, o.blockSize);
+    processor.setRateAndBufferSizeDetails (rate, job.blockSize);
+    processor.prepareToPlay (rate, job.blockSize);
+    r.latency = processor.getLatencySamples();
+    const int64_t skip = job.trim ? r.latency : 0;
 
     // With a snapshot wanted, the editor is open while the audio runs, so its graph sees it.
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    if (o.snapshot != juce::File())
+    if (job.snapshot != juce::File())
         editor.reset (processor.createEditor());
 
-    const int latency = processor.getLatencySamples();
-    const juce::int64 skip = o.trim ? latency : 0;
+    // The output streams into a temporary file beside OUT, renamed only once complete; the
+    // temporary file goes with any failure.
+    juce::TemporaryFile temp (job.output);
+    SoundFileWriter writer;
+    if (auto problem = writer.open (shown (temp.getFile()), job.type, width, channels, rate))
+        return fail ("cannot write " + shown (job.output) + ": " + *problem);
 
-    // The output streams into a temporary file beside OUT, renamed only once complete.
-    juce::TemporaryFile temp (o.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-        if (stream->openedOk())
-            writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 32, {}, 0));
-        if (writer == nullptr)
-            return fail ("cannot write " + o.output.getFullPathName().toStdString());
-        stream.release(); // the writer owns it now
-    }
-
-    juce::AudioBuffer<float> block (channels, o.blockSize);
+    const int block = job.blockSize;
+    std::vector<float> interleaved ((size_t) (block * channels));
+    juce::AudioBuffer<float> audio (channels, block);
     juce::MidiBuffer midi;
-    float peakIn = 0.0f, peakOut = 0.0f;
-    bool written = true;
-    Progress progress (err, showProgress, length + skip);
+    int64_t inputEnd = -1; // known once the reader runs dry
+    int64_t outputFrames = 0;
 
-    // The input followed by `skip` samples of silence flushes the tail the latency holds back.
-    for (juce::int64 pos = 0; pos < length + skip; pos += o.blockSize)
+    // The input followed by `skip` frames of silence flushes the tail the latency holds back.
+    for (int64_t pos = 0; inputEnd < 0 || pos < inputEnd + skip; pos += block)
     {
-        const int n = (int) std::min<juce::int64> (o.blockSize, length + skip - pos);
-        block.setSize (channels, n, false, false, true);
-        block.clear();
-        const int fromFile = (int) juce::jlimit<juce::int64> (0, n, length - pos);
-        if (fromFile > 0)
+        std::fill (interleaved.begin(), interleaved.end(), 0.0f);
+        int n = block;
+        if (inputEnd < 0)
         {
-            reader->read (&block, 0, fromFile, pos, true, channels > 1);
-            for (int c = 0; c < channels; ++c)
-                peakIn = std::max (peakIn, block.getMagnitude (c, 0, fromFile));
+            const auto got = (int) reader.read (interleaved.data(), block);
+            if (got < block)
+                inputEnd = pos + got;
         }
-        processor.processBlock (block, midi);
+        if (inputEnd >= 0)
+            n = (int) std::min<int64_t> (block, std::max<int64_t> (inputEnd + skip - pos, 0));
+        if (n == 0)
+            break;
 
-        // Output sample pos + i belongs at output index pos + i - skip; keep [0, length).
-        const int first = (int) juce::jlimit<juce::int64> (0, n, skip - pos);
-        const int last = (int) juce::jlimit<juce::int64> (0, n, length + skip - pos);
+        audio.setSize (channels, n, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                audio.setSample (c, i, interleaved[(size_t) (i * channels + c)]);
+        for (int c = 0; c < channels; ++c)
+            r.peakIn = std::max (r.peakIn, audio.getMagnitude (c, 0, n));
+        processor.processBlock (audio, midi);
+
+        // Output frame pos + i belongs at output index pos + i - skip.
+        const int first = (int) std::clamp<int64_t> (skip - pos, 0, n);
+        const int last = inputEnd < 0 ? n : (int) std::clamp<int64_t> (inputEnd + skip - pos, 0, n);
         if (last > first)
         {
             for (int c = 0; c < channels; ++c)
-                peakOut = std::max (peakOut, block.getMagnitude (c, first, last - first));
-            written = written && writer->writeFromAudioSampleBuffer (block, first, last - first);
+            {
+                r.peakOut = std::max (r.peakOut, audio.getMagnitude (c, first, last - first));
+                for (int i = first; i < last; ++i)
+                    interleaved[(size_t) ((i - first) * channels + c)] = audio.getSample (c, i);
+            }
+            if (! writer.write (interleaved.data(), last - first))
+                return fail ("cannot write " + shown (job.output) + ": " + writer.error());
+            outputFrames += last - first;
         }
-        progress.update (pos + n);
+        if (advanced)
+            advanced (n);
     }
-    progress.finish();
-    writer.reset(); // completes the header
-    if (! written || ! temp.overwriteTargetFileWithTemporary())
-        return fail ("cannot write " + o.output.getFullPathName().toStdString());
+    if (outputFrames == 0)
+        return fail (inputName + " contains no audio");
+    if (! writer.close())
+        return fail ("cannot write " + shown (job.output) + ": " + writer.error());
+    if (! temp.overwriteTargetFileWithTemporary())
+        return fail ("cannot write " + shown (job.output) + ": the finished file could not take its name");
 
-    if (o.stateOut != juce::File())
-    {
-        juce::MemoryBlock session;
-        processor.getStateInformation (session);
-        if (! writeAtomically (o.stateOut, [&session] (const juce::File& f) { return f.replaceWithData (session.getData(), session.getSize()); }))
-            return fail ("cannot write " + o.stateOut.getFullPathName().toStdString());
-    }
+    r.frames = outputFrames;
+    r.clippedSamples = writer.clippedSamples();
+    for (size_t b = 0; b < r.addedHarmonicsDb.size(); ++b)
+        r.addedHarmonicsDb[b] = processor.bandLevelDb[b].load();
 
     if (editor != nullptr)
     {
@@ -318,25 +213,15 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         processor.editorBeingDeleted (editor.get());
         editor.reset();
+        juce::TemporaryFile picture (job.snapshot);
         juce::PNGImageFormat png;
-        const bool saved = writeAtomically (o.snapshot, [&] (const juce::File& f)
-        {
-            juce::FileOutputStream stream (f);
-            return stream.openedOk() && png.writeImageToStream (image, stream);
-        });
-        if (! saved)
-            return fail ("cannot write " + o.snapshot.getFullPathName().toStdString());
+        bool saved = false;
+        if (juce::FileOutputStream stream (picture.getFile()); stream.openedOk())
+            saved = png.writeImageToStream (image, stream) && (stream.flush(), stream.getStatus().wasOk());
+        if (! saved || ! picture.overwriteTargetFileWithTemporary())
+            return fail ("cannot write " + shown (job.snapshot));
     }
-
-    const char* bandNames[] = { "low", "mid", "high" };
-    out << "rendered " << o.output.getFileName() << ": " << length << " samples, " << channels << " ch, "
-        << rate << " Hz, block " << o.blockSize << (o.trim ? ", aligned to the input" : ", raw (not trimmed)") << "\n";
-    out << "latency: " << latency << " samples (" << juce::String (1000.0 * latency / rate, 2) << " ms)\n";
-    out << "peak in: " << decibels (peakIn) << ", peak out: " << decibels (peakOut) << "\n";
-    out << "added harmonics:";
-    for (int b = 0; b < 3; ++b)
-        out << " " << bandNames[b] << " " << juce::String (processor.bandLevelDb[(size_t) b].load(), 1) << " dB";
-    out << "\n";
-    return 0;
+    r.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    return r;
 }
 } // namespace vuruvidad::render

@@ -1,0 +1,114 @@
+#include "CommandLine.h"
+
+namespace vuruvidad::render
+{
+const char* const usage =
+    "usage: vuruvidad-render IN OUT [OPTIONS]\n"
+    "       vuruvidad-render --out-dir DIR [--format EXT] [--jobs N] IN... [OPTIONS]\n"
+    "       vuruvidad-render --list\n"
+    "options: --set ID=VALUE ... --state SESSION.bin --save-state SESSION.bin --bits 16|24|32f\n"
+    "         --block N --no-trim --json --snapshot EDITOR.png (one input only)";
+
+juce::File fileArgument (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+}
+
+namespace
+{
+std::optional<int> wholeNumber (const std::string& text, int lowest, int highest)
+{
+    const juce::String t (text);
+    if (t.isEmpty() || ! t.containsOnly ("0123456789") || t.length() > 6)
+        return std::nullopt;
+    const int n = t.getIntValue();
+    if (n < lowest || n > highest)
+        return std::nullopt;
+    return n;
+}
+} // namespace
+
+std::variant<Options, UsageError> parseArguments (const std::vector<std::string>& args)
+{
+    Options o;
+    std::vector<std::string> positional;
+    static const std::vector<std::string> withValue { "--set", "--state", "--save-state", "--block", "--snapshot",
+                                                      "--out-dir", "--format", "--jobs", "--bits" };
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        if (a == "--help" || a == "-h")      { o.help = true; return o; }
+        if (a == "--no-trim")                { o.trim = false; continue; }
+        if (a == "--json")                   { o.json = true; continue; }
+        if (a == "--list")                   { o.list = true; continue; }
+        if (std::find (withValue.begin(), withValue.end(), a) == withValue.end())
+        {
+            if (a.rfind ("--", 0) == 0 && a.size() > 2)
+                return UsageError { "unknown option " + a };
+            positional.push_back (a);
+            continue;
+        }
+
+        if (i + 1 >= args.size())
+            return UsageError { a + " needs a value" };
+        const std::string v = args[++i];
+        if (a == "--set")
+        {
+            const auto eq = v.find ('=');
+            if (eq == std::string::npos || eq == 0)
+                return UsageError { "--set takes ID=VALUE, got '" + v + "'" };
+            o.settings.emplace_back (juce::String (v.substr (0, eq)), juce::String (v.substr (eq + 1)));
+        }
+        else if (a == "--block")
+        {
+            const auto n = wholeNumber (v, 1, 65536);
+            if (! n)
+                return UsageError { "--block takes a whole number from 1 to 65536, got '" + v + "'" };
+            o.blockSize = *n;
+        }
+        else if (a == "--jobs")
+        {
+            const auto n = wholeNumber (v, 1, 1024);
+            if (! n)
+                return UsageError { "--jobs takes a whole number from 1 to 1024, got '" + v + "'" };
+            o.jobs = *n;
+        }
+        else if (a == "--bits")
+        {
+            o.bits = parseBits (v);
+            if (! o.bits)
+                return UsageError { "--bits takes 16, 24 or 32f, got '" + v + "'" };
+        }
+        else if (a == "--format")
+        {
+            if (! fileTypeForExtension (v))
+                return UsageError { "--format takes one of " + supportedExtensions() + ", got '" + v + "'" };
+            o.format = v[0] == '.' ? v.substr (1) : v;
+        }
+        else if (a == "--state")      o.stateIn = fileArgument (v);
+        else if (a == "--save-state") o.stateOut = fileArgument (v);
+        else if (a == "--snapshot")   o.snapshot = fileArgument (v);
+        else                          o.outputFolder = fileArgument (v);
+    }
+
+    if (o.list)
+        return o;
+    if (o.isBatch())
+    {
+        if (positional.empty())
+            return UsageError { "--out-dir needs at least one input file" };
+        if (o.snapshot != juce::File())
+            return UsageError { "--snapshot takes one input, without --out-dir" };
+        for (const auto& p : positional)
+            o.inputs.push_back (fileArgument (p));
+        return o;
+    }
+    if (o.format)
+        return UsageError { "--format goes with --out-dir; otherwise OUT's extension sets the format" };
+    if (positional.size() != 2)
+        return UsageError { "expected IN and OUT (or --out-dir DIR and the inputs)" };
+    o.inputs.push_back (fileArgument (positional[0]));
+    o.output = fileArgument (positional[1]);
+    return o;
+}
+} // namespace vuruvidad::render
