@@ -13,16 +13,26 @@ struct Format
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
     juce::String identifier;
     juce::String searchPath; // LV2 bundles are found through their folder, then by URI
+    juce::String bundle;     // the folder the plug-in's binary must be loaded from
 };
 
 void PrintTo (const Format& f, std::ostream* os) { *os << f.name; }
 
+// The built plug-ins, or installed copies named by VX_TEST_VST3_DIR / VX_TEST_LV2_DIR (the
+// folders holding the bundles).
 std::vector<Format> formats()
 {
-    const juce::String dir (VX_PLUGIN_DIR);
+    const juce::String built (VX_PLUGIN_DIR);
+    auto folder = [] (const char* variable, const juce::String& fallback)
+    {
+        const auto* value = std::getenv (variable);
+        return value != nullptr && *value != 0 ? juce::String (value) : fallback;
+    };
+    const auto vst3 = folder ("VX_TEST_VST3_DIR", built + "/VST3") + "/VX Vuruvidad.vst3";
+    const auto lv2 = folder ("VX_TEST_LV2_DIR", built + "/LV2");
     return {
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, dir + "/VST3/VX Vuruvidad.vst3", {} },
-        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, VX_LV2_URI, dir + "/LV2" },
+        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3, {}, vst3 },
+        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, VX_LV2_URI, lv2, lv2 + "/VX Vuruvidad.lv2" },
     };
 }
 
@@ -184,6 +194,30 @@ TEST_P (Hosted, IdentityAndParameters)
         EXPECT_EQ (plugin->getParameters().size(), 18);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
+}
+
+// The binary that runs is the one in the bundle under test (an installed copy, in the
+// install tests), and it processes audio.
+TEST_P (Hosted, RunsTheBinaryInItsBundle)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr) << "could not load " << GetParam().identifier;
+    const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
+    const auto expected = juce::File (GetParam().bundle).getFullPathName() + "/";
+    EXPECT_TRUE (maps.contains (expected)) << "no binary mapped from " << expected;
+
+    runOneBlock (*plugin);
+    plugin->prepareToPlay (48000.0, 512);
+    std::vector<std::vector<float>> audio { testSignal (4096, 0), testSignal (4096, 1) };
+    audio = testing_support::process (*plugin, audio, 512);
+    float energy = 0.0f;
+    for (const auto& channel : audio)
+        for (float v : channel)
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            energy += v * v;
+        }
+    EXPECT_GT (energy, 1.0f);
 }
 
 // A host's bypass button keeps the crossover, oversampling and latency in the path and glides

@@ -1,4 +1,4 @@
-// Writes a short musical test signal: a drum groove (kick, snare, hats) under a sustained chord.
+// Writes a short musical test signal: a drum groove (kick, snare, hats, shaker) under a sustained chord.
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -21,13 +21,32 @@ float snare (double t, juce::Random& rng)
     return (float) ((0.6 * (rng.nextFloat() * 2.0 - 1.0) + 0.5 * std::sin (kTwoPi * 190.0 * t)) * std::exp (-t * 18.0));
 }
 
-float hat (double t, juce::Random& rng, float& previous)
+// Noise through a 6 kHz high-pass (RBJ, Q 0.7): the hats and the shaker sit above the upper
+// crossover, so the high band has something to work on.
+class HighNoise
 {
-    const float noise = rng.nextFloat() * 2.0f - 1.0f;
-    const float highs = noise - previous; // crude high-pass
-    previous = noise;
-    return (float) (0.5 * highs * std::exp (-t * 60.0));
-}
+public:
+    explicit HighNoise (double cutoff)
+    {
+        const double w = kTwoPi * cutoff / kRate, alpha = std::sin (w) / (2.0 * 0.7), c = std::cos (w);
+        const double a0 = 1.0 + alpha;
+        b0 = (1.0 + c) / 2.0 / a0;
+        b1 = -(1.0 + c) / a0;
+        a1 = -2.0 * c / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    float next (juce::Random& rng)
+    {
+        const double x = rng.nextFloat() * 2.0 - 1.0;
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        return (float) y;
+    }
+
+private:
+    double b0 = 0, b1 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
 
 // Band-limited-ish saw from a few partials, so the chord has harmonics of its own.
 float saw (double f, double t)
@@ -50,7 +69,7 @@ int main (int argc, char** argv)
     const int length = (int) (seconds * kRate);
     juce::AudioBuffer<float> audio (2, length);
     juce::Random rng (1234);
-    float hatMemory = 0.0f;
+    HighNoise hats (6000.0), shaker (8000.0);
     const double beat = 0.5; // 120 BPM
     const double chord[] = { 110.0, 130.81, 164.81, 220.0 };
 
@@ -64,7 +83,10 @@ int main (int argc, char** argv)
         float drums = 0.9f * kick (inBeat);
         if (inBar >= beat && (inBar < 2 * beat || (inBar >= 3 * beat)))
             drums += 0.5f * snare (inBeat, rng);
-        drums += 0.25f * hat (inEighth, rng, hatMemory);
+        const double inSixteenth = std::fmod (t, beat / 4);
+        const bool openHat = inBar >= 3.5 * beat; // the last eighth of each bar rings longer
+        drums += 0.5f * hats.next (rng) * (float) std::exp (-inEighth * (openHat ? 9.0 : 35.0));
+        drums += 0.18f * shaker.next (rng) * (float) std::exp (-inSixteenth * 60.0);
 
         const double swell = std::min (1.0, t / 0.4) * (0.8 + 0.2 * std::sin (kTwoPi * 0.25 * t));
         float left = drums, right = drums;
@@ -91,6 +113,6 @@ int main (int argc, char** argv)
     }
     stream.release();
     writer->writeFromAudioSampleBuffer (audio, 0, length);
-    std::cout << "wrote " << file.getFullPathName() << " (" << seconds << " s of drums and a chord)\n";
+    std::cout << "wrote " << file.getFullPathName() << " (" << seconds << " s of drums, hats and a chord)\n";
     return 0;
 }

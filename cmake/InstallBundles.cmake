@@ -1,0 +1,40 @@
+# Runs at install time. A prefix in the user's home (`--prefix ~/.local`) puts the plug-ins in
+# ~/.vst3 and ~/.lv2, where Linux hosts look for a user's plug-ins; any other prefix (and any
+# DESTDIR staging, as for packages) puts them in lib/vst3 and lib/lv2 under the prefix.
+
+cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}/")
+set(home "$ENV{HOME}")
+set(userInstall FALSE)
+if("$ENV{DESTDIR}" STREQUAL "" AND NOT home STREQUAL "" AND NOT home STREQUAL "/")
+    cmake_path(SET home NORMALIZE "${home}/")
+    string(FIND "${prefix}" "${home}" at)
+    if(at EQUAL 0)
+        set(userInstall TRUE)
+    endif()
+endif()
+
+if(userInstall)
+    set(vst3Folder "$ENV{HOME}/.vst3")
+    set(lv2Folder "$ENV{HOME}/.lv2")
+else()
+    set(vst3Folder "${CMAKE_INSTALL_PREFIX}/lib/vst3")
+    set(lv2Folder "${CMAKE_INSTALL_PREFIX}/lib/lv2")
+endif()
+
+# A reinstall replaces the bundles rather than leaving older files inside them.
+foreach(pair "${vst3Folder}|${VX_VST3_BUNDLE}" "${lv2Folder}|${VX_LV2_BUNDLE}")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 folder)
+    list(GET pair 1 bundle)
+    get_filename_component(name "${bundle}" NAME)
+    file(REMOVE_RECURSE "$ENV{DESTDIR}${folder}/${name}")
+    file(INSTALL DESTINATION "${folder}" TYPE DIRECTORY FILES "${bundle}"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+         DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    if(CMAKE_INSTALL_DO_STRIP AND VX_STRIP)
+        file(GLOB_RECURSE binaries "$ENV{DESTDIR}${folder}/${name}/*.so")
+        foreach(binary ${binaries})
+            execute_process(COMMAND "${VX_STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}")
+        endforeach()
+    endif()
+endforeach()

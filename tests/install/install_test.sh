@@ -1,0 +1,57 @@
+#!/bin/sh
+# Installs the build the two ways a user does, checks what lands where, and loads the installed
+# plug-ins (not the build folder's) in a host:
+#   a system install staged under DESTDIR with prefix /usr, and
+#   a user install with --prefix ~/.local, whose plug-ins go to ~/.vst3 and ~/.lv2.
+# usage: install_test.sh BUILD_DIR HOST_TESTS
+set -eu
+build="$1"
+host_tests="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect_file() { [ -f "$1" ] || fail "missing $1"; }
+
+# The installed plug-ins run in a host: loaded from the given folders, same sound, sessions.
+run_hosted() {
+    VX_TEST_VST3_DIR="$1" VX_TEST_LV2_DIR="$2" "$host_tests" \
+        --gtest_filter='Formats/Hosted.RunsTheBinaryInItsBundle/*:Formats/Hosted.SameLatencyAndOutputAsInProcess/*:Formats/Hosted.StateSavedThroughTheHostRestoresEveryParameter/*' \
+        || fail "the plug-ins installed in $1 and $2 do not run in a host"
+}
+
+echo "== system install: DESTDIR, prefix /usr"
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr > "$work/system.log"
+usr="$work/stage/usr"
+expect_file "$usr/lib/vst3/VX Vuruvidad.vst3/Contents/x86_64-linux/VX Vuruvidad.so"
+expect_file "$usr/lib/lv2/VX Vuruvidad.lv2/manifest.ttl"
+expect_file "$usr/lib/lv2/VX Vuruvidad.lv2/libVX Vuruvidad.so"
+[ -x "$usr/bin/vx-vuruvidad" ] || fail "no standalone app in bin"
+[ -x "$usr/bin/vuruvidad-render" ] || fail "no render tool in bin"
+expect_file "$usr/share/applications/vx-vuruvidad.desktop"
+expect_file "$usr/share/icons/hicolor/256x256/apps/vx-vuruvidad.png"
+grep -qx 'Exec=vx-vuruvidad' "$usr/share/applications/vx-vuruvidad.desktop" || fail "the desktop entry does not start the installed app"
+grep -qx 'Icon=vx-vuruvidad' "$usr/share/applications/vx-vuruvidad.desktop" || fail "the desktop entry names another icon"
+for page in vuruvidad-render vx-vuruvidad; do
+    gzip -dc "$usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "no manual page for $page"
+done
+gzip -dc "$usr/share/man/man1/vuruvidad-render.1.gz" | grep -q 'VX Vuruvidad [0-9]' || fail "the manual page has no version"
+[ ! -e "$work/stage/$HOME/.vst3" ] || fail "a staged install wrote into the home folder"
+"$usr/bin/vuruvidad-render" --list | grep -q '^drive ' || fail "the installed render tool does not run"
+run_hosted "$usr/lib/vst3" "$usr/lib/lv2"
+
+echo "== user install: --prefix ~/.local"
+home="$work/home"
+mkdir -p "$home"
+HOME="$home" cmake --install "$build" --prefix "$home/.local" > "$work/user.log"
+expect_file "$home/.vst3/VX Vuruvidad.vst3/Contents/x86_64-linux/VX Vuruvidad.so"
+expect_file "$home/.lv2/VX Vuruvidad.lv2/manifest.ttl"
+[ -x "$home/.local/bin/vuruvidad-render" ] || fail "no render tool in ~/.local/bin"
+expect_file "$home/.local/share/applications/vx-vuruvidad.desktop"
+[ ! -e "$home/.local/lib/vst3" ] && [ ! -e "$home/.local/lib/lv2" ] || fail "a user install put plug-ins under ~/.local/lib"
+# Installing again replaces the bundles.
+touch "$home/.vst3/VX Vuruvidad.vst3/Contents/stale-file"
+HOME="$home" cmake --install "$build" --prefix "$home/.local" > /dev/null
+[ ! -e "$home/.vst3/VX Vuruvidad.vst3/Contents/stale-file" ] || fail "a reinstall left old files in the bundle"
+run_hosted "$home/.vst3" "$home/.lv2"
+echo "install: all checks passed"
