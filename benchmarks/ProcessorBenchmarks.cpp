@@ -13,6 +13,7 @@
 #include <map>
 
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
 namespace
 {
@@ -189,6 +190,11 @@ void paintEditor (benchmark::State& state, bool neon)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // VX_BENCH_NO_AVX512 measures the AVX2 code on a CPU that has AVX-512.
+    if (std::getenv ("VX_BENCH_NO_AVX512") != nullptr)
+        hwy::DisableTargets (HWY_AVX3 | HWY_AVX3_DL);
+    const auto targets = hwy::SupportedTargets();
+    std::cout << "vector code: " << hwy::TargetName (targets & -targets) << "\n";
     for (bool reference : { false, true })
     {
         const std::string engine = reference ? "/reference" : "/vectorised";

@@ -430,9 +430,12 @@ TEST_F (RenderTool, AFullDiskLeavesNoPartialFile)
         ASSERT_TRUE (tool.start (juce::StringArray { "sh", "-c", "ulimit -f 100 && exec \"$0\" \"$1\" \"$2\"", VX_RENDER_TOOL,
                                                      path ("in.wav"), path (name) },
                                  juce::ChildProcess::wantStdErr));
-        const auto message = tool.readAllProcessOutput();
-        EXPECT_EQ (tool.getExitCode(), 1u) << message;
-        EXPECT_TRUE (message.startsWith ("vuruvidad-render: cannot write " + juce::String (path (name)))) << message;
+        auto lines = juce::StringArray::fromLines (tool.readAllProcessOutput().trim());
+        ASSERT_TRUE (tool.waitForProcessToFinish (30000));
+        lines.removeString (juce::SystemStats::getJUCEVersion()); // Debug builds greet
+        EXPECT_EQ (tool.getExitCode(), 1u) << lines.joinIntoString ("\n");
+        ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].startsWith ("vuruvidad-render: cannot write " + juce::String (path (name)))) << lines[0];
         EXPECT_EQ (filesInDir().joinIntoString (" "), "in.wav");
     }
 }

@@ -338,6 +338,7 @@ TEST_P (Hosted, SameOutputAsTheRenderTool)
     juce::ChildProcess tool;
     ASSERT_TRUE (tool.start (command));
     const auto toolOutput = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (30000)); // the exit code is known only once it has
     ASSERT_EQ (tool.getExitCode(), 0u) << toolOutput;
 
     juce::WavAudioFormat wav;
