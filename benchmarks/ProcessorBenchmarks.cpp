@@ -191,10 +191,9 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     // VX_BENCH_NO_AVX512 measures the AVX2 code on a CPU that has AVX-512.
-    if (std::getenv ("VX_BENCH_NO_AVX512") != nullptr)
+    if (const char* noAvx512 = std::getenv ("VX_BENCH_NO_AVX512"); noAvx512 != nullptr && *noAvx512 != 0)
         hwy::DisableTargets (HWY_AVX3 | HWY_AVX3_DL);
-    const auto targets = hwy::SupportedTargets();
-    std::cout << "vector code: " << hwy::TargetName (targets & -targets) << "\n";
+    std::cout << "vector code: " << vuruvidad::vectorTarget() << "\n";
     for (bool reference : { false, true })
     {
         const std::string engine = reference ? "/reference" : "/vectorised";

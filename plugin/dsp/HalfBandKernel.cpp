@@ -18,18 +18,20 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Four vectors of outputs at a time, each summing its folded tap pairs in its own register:
 // four independent multiply-add chains keep the unit busy where one would wait on the last.
-void FoldedFir (const FoldedFirTaps& fir, const float* newest, float* output, int numOutput)
+void FoldedFir (const FoldedFirTaps& fir, const float* newest, const float* centre, float* output, int numOutput)
 {
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
+    const auto centreTap = hn::Set (d, fir.centreTap);
+    auto start = [&] (int i) { return centre != nullptr ? hn::Mul (hn::LoadU (d, centre + i), centreTap) : hn::Zero (d); };
     int i = 0;
     for (; i + 4 * lanes <= numOutput; i += 4 * lanes)
     {
-        auto sum0 = hn::Zero (d), sum1 = hn::Zero (d), sum2 = hn::Zero (d), sum3 = hn::Zero (d);
-        for (int p = 0; p < fir.numPairs; ++p)
+        auto sum0 = start (i), sum1 = start (i + lanes), sum2 = start (i + 2 * lanes), sum3 = start (i + 3 * lanes);
+        const float* newer = newest + i;
+        const float* older = newest + i - fir.span;
+        for (int p = 0; p < fir.numPairs; ++p, --newer, ++older)
         {
-            const float* older = newest + i + fir.olderOffset[p];
-            const float* newer = newest + i + fir.newerOffset[p];
             const auto tap = hn::Set (d, fir.taps[p]);
             sum0 = hn::MulAdd (hn::Add (hn::LoadU (d, older), hn::LoadU (d, newer)), tap, sum0);
             sum1 = hn::MulAdd (hn::Add (hn::LoadU (d, older + lanes), hn::LoadU (d, newer + lanes)), tap, sum1);
@@ -43,22 +45,19 @@ void FoldedFir (const FoldedFirTaps& fir, const float* newest, float* output, in
     }
     for (; i + lanes <= numOutput; i += lanes)
     {
-        auto sum = hn::Zero (d);
+        auto sum = start (i);
         for (int p = 0; p < fir.numPairs; ++p)
-        {
-            const auto pair = hn::Add (hn::LoadU (d, newest + i + fir.olderOffset[p]), hn::LoadU (d, newest + i + fir.newerOffset[p]));
-            sum = hn::MulAdd (pair, hn::Set (d, fir.taps[p]), sum);
-        }
+            sum = hn::MulAdd (hn::Add (hn::LoadU (d, newest + i - fir.span + p), hn::LoadU (d, newest + i - p)), hn::Set (d, fir.taps[p]), sum);
         hn::StoreU (sum, d, output + i);
     }
     // The last few outputs round exactly as the vector lanes do (fused where the target fuses),
     // so a sample's value never depends on where a block ends.
     for (; i < numOutput; ++i)
     {
-        float sum = 0.0f;
+        float sum = centre != nullptr ? centre[i] * fir.centreTap : 0.0f;
         for (int p = 0; p < fir.numPairs; ++p)
         {
-            const float pair = newest[i + fir.olderOffset[p]] + newest[i + fir.newerOffset[p]];
+            const float pair = newest[i - fir.span + p] + newest[i - p];
 #if HWY_NATIVE_FMA
             sum = std::fma (pair, fir.taps[p], sum);
 #else
@@ -67,6 +66,54 @@ void FoldedFir (const FoldedFirTaps& fir, const float* newest, float* output, in
         }
         output[i] = sum;
     }
+}
+
+// Arranged so that one multiply-add per sample waits on the previous output; the two channels'
+// chains overlap.
+HWY_INLINE float fusedMulAdd (float a, float b, float c)
+{
+#if HWY_NATIVE_FMA
+    return std::fma (a, b, c);
+#else
+    return a * b + c;
+#endif
+}
+
+void ThiranAllpass (float alpha, float& inA, float& outA, float& inB, float& outB, float* a, float* b, int n)
+{
+    float xA1 = inA, yA = outA, xB1 = inB, yB = outB;
+    if (b == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = a[i];
+            yA = fusedMulAdd (-alpha, yA, fusedMulAdd (alpha, x, xA1));
+            xA1 = x;
+            a[i] = yA;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = a[i], y = b[i];
+            yA = fusedMulAdd (-alpha, yA, fusedMulAdd (alpha, x, xA1));
+            yB = fusedMulAdd (-alpha, yB, fusedMulAdd (alpha, y, xB1));
+            xA1 = x;
+            xB1 = y;
+            a[i] = yA;
+            b[i] = yB;
+        }
+    }
+    inA = xA1;
+    outA = yA;
+    inB = xB1;
+    outB = yB;
+}
+
+const char* TargetName()
+{
+    return hwy::TargetName (HWY_TARGET);
 }
 
 // out[2i] = even[i], out[2i + 1] = odd[i] * oddScale.
@@ -112,6 +159,8 @@ HWY_AFTER_NAMESPACE();
 namespace vuruvidad
 {
 HWY_EXPORT (FoldedFir);
+HWY_EXPORT (TargetName);
+HWY_EXPORT (ThiranAllpass);
 HWY_EXPORT (Interleave);
 HWY_EXPORT (Deinterleave);
 
@@ -125,9 +174,19 @@ void deinterleave (const float* in, float* even, float* odd, int n) noexcept
     HWY_DYNAMIC_DISPATCH (Deinterleave) (in, even, odd, n);
 }
 
-void foldedFir (const FoldedFirTaps& fir, const float* newest, float* output, int numOutput) noexcept
+void foldedFir (const FoldedFirTaps& fir, const float* newest, const float* centre, float* output, int numOutput) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FoldedFir) (fir, newest, output, numOutput);
+    HWY_DYNAMIC_DISPATCH (FoldedFir) (fir, newest, centre, output, numOutput);
+}
+
+void thiranAllpass (float alpha, float& inA, float& outA, float& inB, float& outB, float* a, float* b, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (ThiranAllpass) (alpha, inA, outA, inB, outB, a, b, n);
+}
+
+const char* vectorTarget() noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (TargetName)();
 }
 } // namespace vuruvidad
 #endif

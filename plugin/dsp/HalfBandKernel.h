@@ -7,14 +7,23 @@ namespace vuruvidad
 {
 struct FoldedFirTaps
 {
-    const float* taps = nullptr;     // one coefficient per pair
-    const int* olderOffset = nullptr; // where each pair's two inputs sit, relative to the newest
-    const int* newerOffset = nullptr;
+    const float* taps = nullptr; // one coefficient per pair
     int numPairs = 0;
+    int span = 0;                // pair p reads the inputs p and span - p samples before the newest
+    float centreTap = 0.0f;      // weight of the separate centre input, where there is one
 };
 
-// output[i] = sum over p of taps[p] * (newest[i + olderOffset[p]] + newest[i + newerOffset[p]]).
-void foldedFir (const FoldedFirTaps& fir, const float* newest, float* output, int numOutput) noexcept;
+// output[i] = centre[i] * centreTap + sum over p of taps[p] * (newest[i - p] + newest[i - span + p]),
+// without the first term when centre is null.
+void foldedFir (const FoldedFirTaps& fir, const float* newest, const float* centre, float* output, int numOutput) noexcept;
+
+// First-order Thiran all-pass, as juce::dsp::DelayLine runs it for a delay below 1.618:
+// y[n] = x[n - 1] + alpha (x[n] - y[n - 1]), on one channel or two side by side (b null for one),
+// in place; the previous input and output of each channel carry over between calls.
+void thiranAllpass (float alpha, float& inA, float& outA, float& inB, float& outB, float* a, float* b, int n) noexcept;
+
+// The instruction set the vector code runs on here ("AVX2", "AVX3", ...).
+const char* vectorTarget() noexcept;
 
 // The two phases of a 2x signal: out[2i] = even[i], out[2i + 1] = odd[i] * oddScale, and back.
 void interleave (const float* even, const float* odd, float oddScale, float* out, int n) noexcept;

@@ -18,7 +18,7 @@ void keepHistory (std::vector<float>& history, int past, int numNew) noexcept
 } // namespace
 
 //==============================================================================
-HalfBandStage::FoldedFilter HalfBandStage::fold (float transitionWidth, float stopbandDb)
+HalfBandStage::FoldedFilter HalfBandStage::fold (float transitionWidth, float stopbandDb, float gain)
 {
     auto designed = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopbandDb);
     const float* taps = designed->getRawCoefficients();
@@ -26,17 +26,13 @@ HalfBandStage::FoldedFilter HalfBandStage::fold (float transitionWidth, float st
     f.length = (int) designed->getFilterOrder() + 1;
     const int half = f.length / 2;
     for (int k = 0; k < half; k += 2)
-    {
-        f.pairs.push_back (taps[k]);
-        f.olderAt.push_back (-(f.length - 1 - k) / 2);
-        f.newerAt.push_back (-k / 2);
-    }
-    f.centre = taps[half];
+        f.pairs.push_back (gain * taps[k]); // (a power of two: the same rounding as scaling the input)
+    f.centre = gain * taps[half];
     return f;
 }
 
 HalfBandStage::HalfBandStage (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown)
-    : upFilter (fold (transitionUp, stopbandDbUp)), downFilter (fold (transitionDown, stopbandDbDown))
+    : upFilter (fold (transitionUp, stopbandDbUp, 2.0f)), downFilter (fold (transitionDown, stopbandDbDown, 1.0f))
 {
     upPast = (upFilter.length - 1) / 2;
     upOddDelay = (upFilter.length - 1 - (upFilter.length / 2 + 1)) / 2;
@@ -68,12 +64,11 @@ void HalfBandStage::up (int channel, const float* input, float* output, int numI
     auto& c = channels[(size_t) channel];
     float* history = c.upHistory.data();
     float* newest = history + upPast; // sample i of this block is newest[i]
-    for (int i = 0; i < numInput; ++i)
-        newest[i] = 2.0f * input[i];
+    std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
 
     // Even outputs: the folded taps; odd outputs: the centre tap alone.
     float* sum = accumulator.data();
-    foldedFir (upFilter.taps(), newest, sum, numInput);
+    foldedFir (upFilter.taps(), newest, nullptr, sum, numInput);
 
     interleave (sum, newest - upOddDelay, upFilter.centre, output, numInput);
     keepHistory (c.upHistory, upPast, numInput);
@@ -86,10 +81,7 @@ void HalfBandStage::down (int channel, const float* input, float* output, int nu
     float* odd = c.oddHistory.data() + oddDelay;
     deinterleave (input, even, odd, numOutput);
 
-    foldedFir (downFilter.taps(), even, output, numOutput);
-    const float* centre = odd - oddDelay;
-    for (int i = 0; i < numOutput; ++i)
-        output[i] += centre[i] * downFilter.centre;
+    foldedFir (downFilter.taps(), even, odd - oddDelay, output, numOutput);
 
     keepHistory (c.evenHistory, evenPast, numOutput);
     keepHistory (c.oddHistory, oddDelay, numOutput);
@@ -165,7 +157,6 @@ void Oversampler4x::processDown (float* const* output, int numChannels, int numS
         delayToWholeSamples (c, output[c], nullptr, numSamples);
 }
 
-// First-order Thiran all-pass, as juce::dsp::DelayLine runs it for a delay below 1.618.
 void Oversampler4x::delayToWholeSamples (int channel, float* samplesA, float* samplesB, int numSamples) noexcept
 {
     if (fractionalDelay <= 0.0f)
@@ -173,29 +164,12 @@ void Oversampler4x::delayToWholeSamples (int channel, float* samplesA, float* sa
     auto& a = delays[(size_t) channel];
     if (samplesB == nullptr)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = samplesA[i];
-            a.previousOutput = a.previousInput + allpassAlpha * (x - a.previousOutput);
-            a.previousInput = x;
-            samplesA[i] = a.previousOutput;
-        }
+        FractionalDelay unused;
+        thiranAllpass (allpassAlpha, a.previousInput, a.previousOutput, unused.previousInput, unused.previousOutput,
+                       samplesA, nullptr, numSamples);
         return;
     }
-
     auto& b = delays[(size_t) channel + 1];
-    float inA = a.previousInput, outA = a.previousOutput, inB = b.previousInput, outB = b.previousOutput;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float xA = samplesA[i], xB = samplesB[i];
-        outA = inA + allpassAlpha * (xA - outA);
-        outB = inB + allpassAlpha * (xB - outB);
-        inA = xA;
-        inB = xB;
-        samplesA[i] = outA;
-        samplesB[i] = outB;
-    }
-    a = { inA, outA };
-    b = { inB, outB };
+    thiranAllpass (allpassAlpha, a.previousInput, a.previousOutput, b.previousInput, b.previousOutput, samplesA, samplesB, numSamples);
 }
 } // namespace vuruvidad

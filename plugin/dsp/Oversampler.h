@@ -64,14 +64,14 @@ private:
     struct FoldedFilter
     {
         int length = 0;
-        std::vector<float> pairs;            // the even taps below the centre
-        std::vector<int> olderAt, newerAt;   // where each pair reads, relative to the newest input
+        std::vector<float> pairs; // the even taps below the centre
         float centre = 0.0f;
 
-        FoldedFirTaps taps() const noexcept { return { pairs.data(), olderAt.data(), newerAt.data(), (int) pairs.size() }; }
+        FoldedFirTaps taps() const noexcept { return { pairs.data(), (int) pairs.size(), (length - 1) / 2, centre }; }
     };
 
-    static FoldedFilter fold (float transitionWidth, float stopbandDb);
+    // gain scales every tap (2 for up-sampling, which makes up for the inserted zeros).
+    static FoldedFilter fold (float transitionWidth, float stopbandDb, float gain);
 
     FoldedFilter upFilter, downFilter;
     int upPast = 0, evenPast = 0, oddDelay = 0, upOddDelay = 0;
