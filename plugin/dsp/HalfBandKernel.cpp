@@ -138,13 +138,14 @@ void Deinterleave (const float* in, float* even, float* odd, int n)
     const hn::ScalableTag<float> d;
     const int lanes = (int) hn::Lanes (d);
     int i = 0;
+#if HWY_TARGET != HWY_SCALAR
     for (; i + lanes <= n; i += lanes)
     {
-        hn::Vec<decltype (d)> e, o;
-        hn::LoadInterleaved2 (d, in + 2 * i, e, o);
-        hn::StoreU (e, d, even + i);
-        hn::StoreU (o, d, odd + i);
+        const auto lo = hn::LoadU (d, in + 2 * i), hi = hn::LoadU (d, in + 2 * i + lanes);
+        hn::StoreU (hn::ConcatEven (d, hi, lo), d, even + i);
+        hn::StoreU (hn::ConcatOdd (d, hi, lo), d, odd + i);
     }
+#endif
     for (; i < n; ++i)
     {
         even[i] = in[2 * i];

@@ -8,14 +8,19 @@
 
 namespace vuruvidad
 {
-namespace
+void HalfBandStage::History::prepare (int numPast, int maxNew)
 {
-// Keeps the newest `past` samples at the front for the next block.
-void keepHistory (std::vector<float>& history, int past, int numNew) noexcept
-{
-    std::memmove (history.data(), history.data() + numNew, sizeof (float) * (size_t) past);
+    constexpr int floatsPerLine = (int) (CacheLineAllocator<float>::kAlignment / sizeof (float));
+    past = numPast;
+    front = (numPast + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    storage.assign ((size_t) (front + maxNew), 0.0f);
 }
-} // namespace
+
+void HalfBandStage::History::keepPast (int numNew) noexcept
+{
+    float* first = storage.data() + front - past;
+    std::memmove (first, first + numNew, sizeof (float) * (size_t) past);
+}
 
 //==============================================================================
 HalfBandStage::FoldedFilter HalfBandStage::fold (float transitionWidth, float stopbandDb, float gain)
@@ -45,9 +50,9 @@ void HalfBandStage::prepare (int numChannels, int maxInputSamples)
     channels.assign ((size_t) numChannels, {});
     for (auto& c : channels)
     {
-        c.upHistory.assign ((size_t) (upPast + maxInputSamples), 0.0f);
-        c.evenHistory.assign ((size_t) (evenPast + maxInputSamples), 0.0f);
-        c.oddHistory.assign ((size_t) (oddDelay + maxInputSamples), 0.0f);
+        c.up.prepare (upPast, maxInputSamples);
+        c.even.prepare (evenPast, maxInputSamples);
+        c.odd.prepare (oddDelay, maxInputSamples);
     }
     accumulator.assign ((size_t) maxInputSamples, 0.0f);
 }
@@ -55,15 +60,14 @@ void HalfBandStage::prepare (int numChannels, int maxInputSamples)
 void HalfBandStage::reset() noexcept
 {
     for (auto& c : channels)
-        for (auto* history : { &c.upHistory, &c.evenHistory, &c.oddHistory })
-            std::fill (history->begin(), history->end(), 0.0f);
+        for (auto* history : { &c.up, &c.even, &c.odd })
+            std::fill (history->storage.begin(), history->storage.end(), 0.0f);
 }
 
 void HalfBandStage::up (int channel, const float* input, float* output, int numInput) noexcept
 {
     auto& c = channels[(size_t) channel];
-    float* history = c.upHistory.data();
-    float* newest = history + upPast; // sample i of this block is newest[i]
+    float* newest = c.up.block(); // sample i of this block is newest[i]
     std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
 
     // Even outputs: the folded taps; odd outputs: the centre tap alone.
@@ -71,20 +75,20 @@ void HalfBandStage::up (int channel, const float* input, float* output, int numI
     foldedFir (upFilter.taps(), newest, nullptr, sum, numInput);
 
     interleave (sum, newest - upOddDelay, upFilter.centre, output, numInput);
-    keepHistory (c.upHistory, upPast, numInput);
+    c.up.keepPast (numInput);
 }
 
 void HalfBandStage::down (int channel, const float* input, float* output, int numOutput) noexcept
 {
     auto& c = channels[(size_t) channel];
-    float* even = c.evenHistory.data() + evenPast;
-    float* odd = c.oddHistory.data() + oddDelay;
+    float* even = c.even.block();
+    float* odd = c.odd.block();
     deinterleave (input, even, odd, numOutput);
 
     foldedFir (downFilter.taps(), even, odd - oddDelay, output, numOutput);
 
-    keepHistory (c.evenHistory, evenPast, numOutput);
-    keepHistory (c.oddHistory, oddDelay, numOutput);
+    c.even.keepPast (numOutput);
+    c.odd.keepPast (numOutput);
 }
 
 //==============================================================================
@@ -121,8 +125,8 @@ void Oversampler4x::prepare (int numChannels, int maxBlockSize)
 {
     first.prepare (numChannels, maxBlockSize);
     second.prepare (numChannels, 2 * maxBlockSize);
-    doubleRate.assign ((size_t) numChannels, std::vector<float> ((size_t) (2 * maxBlockSize), 0.0f));
-    quadRate.assign ((size_t) numChannels, std::vector<float> ((size_t) (4 * maxBlockSize), 0.0f));
+    doubleRate.assign ((size_t) numChannels, AlignedSamples ((size_t) (2 * maxBlockSize), 0.0f));
+    quadRate.assign ((size_t) numChannels, AlignedSamples ((size_t) (4 * maxBlockSize), 0.0f));
     delays.assign ((size_t) numChannels, {});
 }
 

@@ -3,6 +3,7 @@
 #include "HalfBandKernel.h"
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 // Four-times oversampling with exactly the filters and latency of
@@ -12,6 +13,29 @@
 // shifted every sample, and the taps run in vectors over the block's outputs.
 namespace vuruvidad
 {
+// Sample buffers start on a cache line: a vector load or store that straddles two lines is
+// split in two and cannot be forwarded to the next load of the same samples.
+template <typename T>
+struct CacheLineAllocator
+{
+    static constexpr std::size_t kAlignment = 64;
+    using value_type = T;
+
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator (const CacheLineAllocator<U>&) noexcept {}
+
+    T* allocate (std::size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), std::align_val_t { kAlignment })); }
+    void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, std::align_val_t { kAlignment }); }
+
+    template <typename U>
+    bool operator== (const CacheLineAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!= (const CacheLineAllocator<U>&) const noexcept { return false; }
+};
+
+using AlignedSamples = std::vector<float, CacheLineAllocator<float>>;
+
 // What a band needs of a four-times oversampler.
 class FourTimesOversampler
 {
@@ -52,11 +76,22 @@ public:
     void down (int channel, const float* input, float* output, int numOutput) noexcept;
 
 private:
+    // The past samples a filter still needs, then the block's, which start on a cache line.
+    struct History
+    {
+        AlignedSamples storage;
+        int past = 0, front = 0;
+
+        void prepare (int numPast, int maxNew);
+        float* block() noexcept { return storage.data() + front; }
+        void keepPast (int numNew) noexcept; // moves the newest `past` samples in front of the block
+    };
+
     struct Channel
     {
-        std::vector<float> upHistory;   // 2x the past inputs, then the block's
-        std::vector<float> evenHistory; // even input samples of the down filter
-        std::vector<float> oddHistory;  // odd input samples, for the centre tap
+        History up;   // the up filter's inputs
+        History even; // even input samples of the down filter
+        History odd;  // odd input samples, for the centre tap
     };
 
     // An odd-length half-band filter: every other tap is zero except the centre one, and the
@@ -76,7 +111,7 @@ private:
     FoldedFilter upFilter, downFilter;
     int upPast = 0, evenPast = 0, oddDelay = 0, upOddDelay = 0;
     std::vector<Channel> channels;
-    std::vector<float> accumulator;
+    AlignedSamples accumulator;
 };
 
 class Oversampler4x final : public FourTimesOversampler
@@ -106,7 +141,7 @@ private:
     HalfBandStage first, second; // copies of designs made once per process
     float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
     float allpassAlpha = 0.0f;
-    std::vector<std::vector<float>> doubleRate, quadRate;
+    std::vector<AlignedSamples> doubleRate, quadRate;
     std::vector<FractionalDelay> delays;
 };
 } // namespace vuruvidad
