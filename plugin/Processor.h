@@ -126,7 +126,7 @@ private:
     void (*bandLoop) (const vuruvidad::BandLoop&, vuruvidad::BandSums&) noexcept = nullptr;
     std::array<juce::AudioBuffer<float>, kNumBands> bandBuffer;
     juce::AudioBuffer<float> harmonicsBuffer;
-    std::vector<float> harmonicsAccumulator;
+    vuruvidad::AlignedSamples harmonicsAccumulator; // oversampled, on cache lines like the bands' signals
 
     std::array<float, kNumBands> driveGain { 1.0f, 1.0f, 1.0f };
     std::array<float, kNumBands> bandOnGain { 1.0f, 1.0f, 1.0f };
