@@ -17,13 +17,33 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if HWY_TARGET != HWY_SCALAR
+// Highway's Tanh, with its division replaced by the CPU's reciprocal estimate refined by one
+// Newton step and the quotient corrected once: the same result within a rounding or two, without
+// the divider (the slowest unit this loop used).
+template <class D, class V>
+HWY_INLINE V TanhWithoutDivision (D d, V x)
+{
+    const V limit = hn::Set (d, 18.714973875f), one = hn::Set (d, 1.0f), two = hn::Set (d, 2.0f);
+    const V sign = hn::And (hn::SignBit (d), x);
+    const V magnitude = hn::Xor (x, sign);
+    const V y = hn::Expm1 (d, hn::Mul (magnitude, two));
+    const V denominator = hn::Add (y, two);
+    const V estimate = hn::ApproximateReciprocal (denominator);
+    const V reciprocal = hn::Mul (estimate, hn::NegMulAdd (denominator, estimate, two));
+    const V quotient = hn::Mul (y, reciprocal);
+    const V corrected = hn::MulAdd (reciprocal, hn::NegMulAdd (quotient, denominator, y), quotient);
+    return hn::Xor (hn::IfThenElse (hn::Gt (magnitude, limit), one, corrected), sign);
+}
+#endif
+
 template <GeneratorType type, class D, class V>
 HWY_INLINE V transfer (D d, V u)
 {
     if constexpr (type == pentode)
     {
         const V cubic = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, 0.33f), u), u), u);
-        return hn::Tanh (d, hn::Add (u, cubic));
+        return TanhWithoutDivision (d, hn::Add (u, cubic));
     }
     else if constexpr (type == tape)
     {
@@ -35,7 +55,7 @@ HWY_INLINE V transfer (D d, V u)
         const auto positive = hn::Ge (u, hn::Zero (d));
         const V k = hn::IfThenElse (positive, hn::Set (d, 0.7f), hn::Set (d, 1.5f));
         const V inverseK = hn::IfThenElse (positive, hn::Set (d, 1.0f / 0.7f), hn::Set (d, 1.0f / 1.5f));
-        return hn::Mul (hn::Tanh (d, hn::Mul (k, u)), inverseK);
+        return hn::Mul (TanhWithoutDivision (d, hn::Mul (k, u)), inverseK);
     }
 }
 
