@@ -89,21 +89,26 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         const VD hi = hn::PromoteTo (dd, hn::UpperHalf (dh, v));
         sum = hn::MulAdd (lo, lo, hn::MulAdd (hi, hi, sum));
     };
-    // One vector of samples starting at sample i (ramp index j = i + 1).
-    auto shapeVector = [&] (int i, float* samples, float* harmonics)
-    {
-        const V j = hn::Iota (d, (float) (i + 1));
-        const V g = hn::Add (g0, hn::Mul (gStep, j));
-        const V blend = hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
-        const V x = hn::LoadU (d, samples);
+    // Two steps per vector of samples starting at sample i (ramp index j = i + 1), run as two
+    // passes over a chunk, so that neither pass needs more constants than there are registers.
+    auto driveAt = [&] (int i) { return hn::Add (g0, hn::Mul (gStep, hn::Iota (d, (float) (i + 1)))); };
 
-        // w = y / preGain, with the reciprocal refined once from the CPU's estimate.
-        const V preGain = hn::Mul (quarter, g);
+    // w = y / preGain, with the reciprocal refined once from the CPU's estimate.
+    auto shape = [&] (int i, const float* samples)
+    {
+        const V preGain = hn::Mul (quarter, driveAt (i));
         const V estimate = hn::ApproximateReciprocal (preGain);
         const V inversePreGain = hn::Mul (estimate, hn::NegMulAdd (preGain, estimate, hn::Set (d, 2.0f)));
-        const V w = hn::Mul (transfer<type> (d, hn::Mul (preGain, x)), inversePreGain);
+        return hn::Mul (transfer<type> (d, hn::Mul (preGain, hn::LoadU (d, samples))), inversePreGain);
+    };
+
+    auto blendIn = [&] (int i, float* samples, float* harmonics, V w)
+    {
+        const V j = hn::Iota (d, (float) (i + 1));
+        const V blend = hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
+        const V x = hn::LoadU (d, samples);
         const V matched = hn::Mul (matchGain, w);
-        const V wet = loop.match ? matched : hn::Mul (g, w);
+        const V wet = loop.match ? matched : hn::Mul (driveAt (i), w);
         const V addedNow = hn::Sub (loop.match ? matched : w, x);
 
         accumulate (dry, x);
@@ -114,9 +119,21 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
             hn::StoreU (hn::Add (hn::LoadU (d, harmonics), hn::Mul (hn::Mul (addedNow, blend), harmonicsScale)), d, harmonics);
     };
 
-    int i = 0;
-    for (; i + lanes <= loop.numSamples; i += lanes)
-        shapeVector (i, loop.samples + i, loop.harmonics != nullptr ? loop.harmonics + i : nullptr);
+    auto shapeVector = [&] (int i, float* samples, float* harmonics) { blendIn (i, samples, harmonics, shape (i, samples)); };
+
+    constexpr int kChunk = 256; // a multiple of every vector width
+    HWY_ALIGN float chunk[kChunk];
+    const int whole = loop.numSamples - loop.numSamples % lanes;
+    for (int start = 0; start < whole; start += kChunk)
+    {
+        const int end = std::min (start + kChunk, whole);
+        for (int i = start; i < end; i += lanes)
+            hn::Store (shape (i, loop.samples + i), d, chunk + (i - start));
+        for (int i = start; i < end; i += lanes)
+            blendIn (i, loop.samples + i, loop.harmonics != nullptr ? loop.harmonics + i : nullptr, hn::Load (d, chunk + (i - start)));
+    }
+
+    const int i = whole;
 
     // The last few samples go through the same vector code, padded with silence (which adds
     // nothing to the sums), so a sample's result never depends on where a block ends.
