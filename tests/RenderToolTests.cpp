@@ -361,6 +361,9 @@ TEST_F (RenderTool, BatchInParallelEqualsOneAtATime)
         ASSERT_TRUE (dir.getChildFile (juce::String ("single-") + name).loadFileAsData (single));
         ASSERT_TRUE (dir.getChildFile ("batch").getChildFile (name).loadFileAsData (batch)) << name;
         EXPECT_TRUE (single == batch) << name << " differs between the batch and a single render";
+        // Nothing in the file depends on when it was written (libsndfile would stamp a PEAK chunk).
+        const auto* bytes = static_cast<const char*> (batch.getData());
+        EXPECT_EQ (std::search (bytes, bytes + batch.getSize(), "PEAK", "PEAK" + 4), bytes + batch.getSize()) << name;
     }
 }
 

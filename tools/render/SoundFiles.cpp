@@ -189,6 +189,9 @@ std::optional<std::string> SoundFileWriter::open (const std::string& path, const
     file = sf_open (path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         return sf_strerror (nullptr);
+    // Float WAV and AIFF files would carry a PEAK chunk stamped with the time of writing: leave
+    // it out, so the same render gives the same bytes.
+    sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     numChannels = channels;
     bits = bitsOf (width);
     return std::nullopt;
