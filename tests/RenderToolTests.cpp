@@ -319,6 +319,27 @@ TEST_F (RenderTool, FormatsEqualTheFloatRenderWithinTheirQuantisation)
     EXPECT_NE (out.str().find ("16-bit WAV"), std::string::npos) << out.str();
 }
 
+// A WAV file cannot pass 4 GiB: a render expected to be longer is written as RF64.
+TEST_F (RenderTool, WavOutputsBeyondFourGibibytesAreWrittenAsRf64)
+{
+    const auto wav = *vuruvidad::render::fileTypeForExtension ("wav");
+    const std::vector<float> frames (200, 0.25f);
+    const std::pair<int64_t, const char*> cases[] { { 48000, "RIFF" }, { 600'000'000, "RF64" } }; // 4.8 GB of stereo float
+    for (auto [expected, magic] : cases)
+    {
+        SCOPED_TRACE (magic);
+        const auto file = dir.getChildFile (juce::String (magic) + ".wav");
+        vuruvidad::render::SoundFileWriter writer;
+        ASSERT_FALSE (writer.open (file.getFullPathName().toStdString(), wav, SampleWidth::float32, 2, 48000, expected));
+        ASSERT_TRUE (writer.write (frames.data(), 100));
+        ASSERT_TRUE (writer.close());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        EXPECT_EQ (juce::String::createStringFromData (bytes.getData(), 4), magic);
+        EXPECT_EQ (readAudio (file).length(), 100u);
+    }
+}
+
 TEST_F (RenderTool, ClippingIntoAnIntegerFormatIsReported)
 {
     writeAudio ("in.wav", { sines ({ 100.0 }, 0.9, 48000.0, 9600) }, 48000);

@@ -143,7 +143,7 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
     // temporary file goes with any failure.
     juce::TemporaryFile temp (job.output);
     SoundFileWriter writer;
-    if (auto problem = writer.open (shown (temp.getFile()), job.type, width, channels, rate))
+    if (auto problem = writer.open (shown (temp.getFile()), job.type, width, channels, rate, reader.lengthInFrames()))
         return fail ("cannot write " + shown (job.output) + ": " + *problem);
 
     const int block = job.blockSize;

@@ -177,7 +177,7 @@ SoundFileWriter::~SoundFileWriter()
 }
 
 std::optional<std::string> SoundFileWriter::open (const std::string& path, const FileType& type, SampleWidth width,
-                                                  int channels, int sampleRate)
+                                                  int channels, int sampleRate, int64_t expectedFrames)
 {
     SF_INFO info {};
     info.channels = channels;
@@ -186,6 +186,11 @@ std::optional<std::string> SoundFileWriter::open (const std::string& path, const
     if (! sf_format_check (&info))
         return type.name + " cannot hold " + (type.isLossy() ? std::string() : describe (width) + " ")
              + std::to_string (channels) + "-channel audio at " + std::to_string (sampleRate) + " Hz";
+    // A WAV file ends at 4 GiB (about 93 minutes of 96 kHz stereo float); a longer render is
+    // written as RF64, WAV's 64-bit form (libsndfile stamps its float files with a PEAK chunk).
+    const int64_t bytesPerSample = width == SampleWidth::int16 ? 2 : width == SampleWidth::int24 ? 3 : 4;
+    if (type.majorFormat == SF_FORMAT_WAV && expectedFrames * channels * bytesPerSample > 0xF0000000LL)
+        info.format = SF_FORMAT_RF64 | (info.format & SF_FORMAT_SUBMASK);
     file = sf_open (path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         return sf_strerror (nullptr);

@@ -63,9 +63,10 @@ class SoundFileWriter
 public:
     ~SoundFileWriter();
 
-    // Creates the file; returns a one-line reason when it cannot.
+    // Creates the file; returns a one-line reason when it cannot. WAV files expected to pass
+    // 4 GiB are written as RF64.
     std::optional<std::string> open (const std::string& path, const FileType& type, SampleWidth width,
-                                     int channels, int sampleRate);
+                                     int channels, int sampleRate, int64_t expectedFrames = 0);
 
     // Writes interleaved frames: quantised with TPDF dither to integer widths. False on error.
     bool write (const float* interleaved, int64_t frames);
