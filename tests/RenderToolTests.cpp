@@ -302,7 +302,8 @@ TEST_F (RenderTool, FormatsEqualTheFloatRenderWithinTheirQuantisation)
         EXPECT_NEAR (squares / n, 0.25, 0.02);
     }
 
-    for (const char* lossy : { "lossy.ogg", "lossy.mp3" })
+    // Lossy outputs at a bit rate for music (libsndfile's own defaults give 110 to 130 kbps).
+    for (const char* lossy : { "lossy.ogg", "lossy.opus", "lossy.mp3" })
     {
         SCOPED_TRACE (lossy);
         const auto y = renderTo (lossy);
@@ -310,6 +311,8 @@ TEST_F (RenderTool, FormatsEqualTheFloatRenderWithinTheirQuantisation)
         EXPECT_EQ (y.width, SampleWidth::none);
         EXPECT_EQ (y.channels.size(), 2u);
         EXPECT_GT (y.length(), (size_t) length * 9 / 10);
+        const double kbps = (double) dir.getChildFile (lossy).getSize() * 8.0 / (length / 48000.0) / 1000.0;
+        EXPECT_GT (kbps, 170.0);
     }
 
     // The input's own width is the default.
