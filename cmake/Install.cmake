@@ -28,8 +28,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/vx-vuruvidad-256.png
 
 # Manual pages and the changelog, compressed as Debian keeps them.
 set(VX_COMPRESSED_DOCS)
+set(VERSION ${PROJECT_VERSION}) # for @VERSION@ in the pages
 foreach(doc vuruvidad-render.1 vx-vuruvidad.1 changelog)
-    set(VERSION ${PROJECT_VERSION})
     configure_file(${CMAKE_SOURCE_DIR}/packaging/${doc} ${CMAKE_BINARY_DIR}/packaging/${doc} @ONLY)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
         COMMAND gzip -9 -n -f -k ${CMAKE_BINARY_DIR}/packaging/${doc}

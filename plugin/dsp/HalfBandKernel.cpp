@@ -79,9 +79,9 @@ HWY_INLINE float fusedMulAdd (float a, float b, float c)
 #endif
 }
 
-void ThiranAllpass (float alpha, float& inA, float& outA, float& inB, float& outB, float* a, float* b, int n)
+void ThiranAllpass (float alpha, AllpassState& stateA, float* a, AllpassState* stateB, float* b, int n)
 {
-    float xA1 = inA, yA = outA, xB1 = inB, yB = outB;
+    float xA1 = stateA.previousInput, yA = stateA.previousOutput;
     if (b == nullptr)
     {
         for (int i = 0; i < n; ++i)
@@ -91,24 +91,23 @@ void ThiranAllpass (float alpha, float& inA, float& outA, float& inB, float& out
             xA1 = x;
             a[i] = yA;
         }
+        stateA = { xA1, yA };
+        return;
     }
-    else
+
+    float xB1 = stateB->previousInput, yB = stateB->previousOutput;
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = a[i], y = b[i];
-            yA = fusedMulAdd (-alpha, yA, fusedMulAdd (alpha, x, xA1));
-            yB = fusedMulAdd (-alpha, yB, fusedMulAdd (alpha, y, xB1));
-            xA1 = x;
-            xB1 = y;
-            a[i] = yA;
-            b[i] = yB;
-        }
+        const float x = a[i], y = b[i];
+        yA = fusedMulAdd (-alpha, yA, fusedMulAdd (alpha, x, xA1));
+        yB = fusedMulAdd (-alpha, yB, fusedMulAdd (alpha, y, xB1));
+        xA1 = x;
+        xB1 = y;
+        a[i] = yA;
+        b[i] = yB;
     }
-    inA = xA1;
-    outA = yA;
-    inB = xB1;
-    outB = yB;
+    stateA = { xA1, yA };
+    *stateB = { xB1, yB };
 }
 
 const char* TargetName()
@@ -180,9 +179,9 @@ void foldedFir (const FoldedFirTaps& fir, const float* newest, const float* cent
     HWY_DYNAMIC_DISPATCH (FoldedFir) (fir, newest, centre, output, numOutput);
 }
 
-void thiranAllpass (float alpha, float& inA, float& outA, float& inB, float& outB, float* a, float* b, int n) noexcept
+void thiranAllpass (float alpha, AllpassState& stateA, float* a, AllpassState* stateB, float* b, int n) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ThiranAllpass) (alpha, inA, outA, inB, outB, a, b, n);
+    HWY_DYNAMIC_DISPATCH (ThiranAllpass) (alpha, stateA, a, stateB, b, n);
 }
 
 const char* vectorTarget() noexcept

@@ -17,10 +17,16 @@ struct FoldedFirTaps
 // without the first term when centre is null.
 void foldedFir (const FoldedFirTaps& fir, const float* newest, const float* centre, float* output, int numOutput) noexcept;
 
+// What a first-order all-pass carries from one block to the next.
+struct AllpassState
+{
+    float previousInput = 0.0f, previousOutput = 0.0f;
+};
+
 // First-order Thiran all-pass, as juce::dsp::DelayLine runs it for a delay below 1.618:
-// y[n] = x[n - 1] + alpha (x[n] - y[n - 1]), on one channel or two side by side (b null for one),
-// in place; the previous input and output of each channel carry over between calls.
-void thiranAllpass (float alpha, float& inA, float& outA, float& inB, float& outB, float* a, float* b, int n) noexcept;
+// y[n] = x[n - 1] + alpha (x[n] - y[n - 1]), in place, on one channel or on two side by side
+// (stateB and b null for one).
+void thiranAllpass (float alpha, AllpassState& stateA, float* a, AllpassState* stateB, float* b, int n) noexcept;
 
 // The instruction set the vector code runs on here ("AVX2", "AVX3", ...).
 const char* vectorTarget() noexcept;

@@ -134,7 +134,7 @@ void Oversampler4x::reset() noexcept
 {
     first.reset();
     second.reset();
-    std::fill (delays.begin(), delays.end(), FractionalDelay {});
+    std::fill (delays.begin(), delays.end(), AllpassState {});
 }
 
 void Oversampler4x::processUp (float* const* input, int numChannels, int numSamples) noexcept
@@ -153,27 +153,13 @@ void Oversampler4x::processDown (float* const* output, int numChannels, int numS
         second.down (c, quadRate[(size_t) c].data(), doubleRate[(size_t) c].data(), 2 * numSamples);
         first.down (c, doubleRate[(size_t) c].data(), output[c], numSamples);
     }
+    if (fractionalDelay <= 0.0f)
+        return;
     // The all-pass is a recursion: run two channels side by side so their chains overlap.
     int c = 0;
     for (; c + 1 < numChannels; c += 2)
-        delayToWholeSamples (c, output[c], output[c + 1], numSamples);
+        thiranAllpass (allpassAlpha, delays[(size_t) c], output[c], &delays[(size_t) c + 1], output[c + 1], numSamples);
     if (c < numChannels)
-        delayToWholeSamples (c, output[c], nullptr, numSamples);
-}
-
-void Oversampler4x::delayToWholeSamples (int channel, float* samplesA, float* samplesB, int numSamples) noexcept
-{
-    if (fractionalDelay <= 0.0f)
-        return;
-    auto& a = delays[(size_t) channel];
-    if (samplesB == nullptr)
-    {
-        FractionalDelay unused;
-        thiranAllpass (allpassAlpha, a.previousInput, a.previousOutput, unused.previousInput, unused.previousOutput,
-                       samplesA, nullptr, numSamples);
-        return;
-    }
-    auto& b = delays[(size_t) channel + 1];
-    thiranAllpass (allpassAlpha, a.previousInput, a.previousOutput, b.previousInput, b.previousOutput, samplesA, samplesB, numSamples);
+        thiranAllpass (allpassAlpha, delays[(size_t) c], output[c], nullptr, nullptr, numSamples);
 }
 } // namespace vuruvidad

@@ -130,18 +130,10 @@ public:
     void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
 
 private:
-    // JUCE's Thiran all-pass delay that makes the total latency whole.
-    struct FractionalDelay
-    {
-        float previousInput = 0.0f, previousOutput = 0.0f;
-    };
-
-    void delayToWholeSamples (int channel, float* samplesA, float* samplesB, int numSamples) noexcept;
-
     HalfBandStage first, second; // copies of designs made once per process
     float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
     float allpassAlpha = 0.0f;
     std::vector<AlignedSamples> doubleRate, quadRate;
-    std::vector<FractionalDelay> delays;
+    std::vector<AllpassState> delays; // JUCE's Thiran all-pass that makes the total latency whole
 };
 } // namespace vuruvidad

@@ -97,6 +97,27 @@ void runOneBlock (juce::AudioProcessor& plugin, int blockSize = 64)
     plugin.processBlock (buffer, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+// A host learns the plug-in's latency once it runs (VST3 through a restart request from the
+// plug-in's own message thread, LV2 through its latency port) and then prepares again, which also
+// starts the hosted instance, and the in-process reference if one is given, from a clean state.
+void runOnceThenPrepare (juce::AudioProcessor& plugin, int block, HarmonicsProcessor* reference = nullptr)
+{
+    runOneBlock (plugin);
+    plugin.prepareToPlay (48000.0, block);
+    if (reference != nullptr)
+        reference->prepareToPlay (48000.0, block);
+}
+
+// The largest sample difference between two multichannel signals from sample `from` on.
+float largestDifference (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b, size_t from)
+{
+    float worst = 0.0f;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t i = from; i < a[c].size(); ++i)
+            worst = std::max (worst, std::abs (a[c][i] - b[c][i]));
+    return worst;
+}
+
 class Hosted : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -206,8 +227,7 @@ TEST_P (Hosted, RunsTheBinaryInItsBundle)
     const auto expected = juce::File (GetParam().bundle).getFullPathName() + "/";
     EXPECT_TRUE (maps.contains (expected)) << "no binary mapped from " << expected;
 
-    runOneBlock (*plugin);
-    plugin->prepareToPlay (48000.0, 512);
+    runOnceThenPrepare (*plugin, 512);
     std::vector<std::vector<float>> audio { testSignal (4096, 0), testSignal (4096, 1) };
     audio = testing_support::process (*plugin, audio, 512);
     float energy = 0.0f;
@@ -228,9 +248,7 @@ TEST_P (Hosted, HostBypassIsThePluginsOwnBypass)
     auto plugin = load (48000.0, block);
     ASSERT_NE (plugin, nullptr);
     HarmonicsProcessor reference;
-    runOneBlock (*plugin);
-    plugin->prepareToPlay (48000.0, block);
-    reference.prepareToPlay (48000.0, block);
+    runOnceThenPrepare (*plugin, block, &reference);
 
     applySettings (*plugin);
     applySettings (reference);
@@ -244,15 +262,9 @@ TEST_P (Hosted, HostBypassIsThePluginsOwnBypass)
     hostedOut = testing_support::process (*plugin, hostedOut, block);
     inProcessOut = testing_support::process (reference, inProcessOut, block);
 
-    float worst = 0.0f, moved = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (size_t i = (size_t) block; i < hostedOut[0].size(); ++i)
-        {
-            worst = std::max (worst, std::abs (hostedOut[(size_t) c][i] - inProcessOut[(size_t) c][i]));
-            moved = std::max (moved, std::abs (hostedOut[(size_t) c][i] - input[(size_t) c][i]));
-        }
-    EXPECT_LT (worst, 1e-6f);
-    EXPECT_GT (moved, 0.05f) << "the bypassed output is delayed by the latency, not the input itself";
+    EXPECT_LT (largestDifference (hostedOut, inProcessOut, (size_t) block), 1e-6f);
+    EXPECT_GT (largestDifference (hostedOut, input, (size_t) block), 0.05f)
+        << "the bypassed output is delayed by the latency, not the input itself";
 }
 
 TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
@@ -263,13 +275,7 @@ TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
         auto plugin = load (48000.0, block);
         ASSERT_NE (plugin, nullptr);
         HarmonicsProcessor reference;
-
-        // The host learns the plug-in's latency once it runs (VST3 through a restart request from
-        // the plug-in's own message thread, LV2 through its latency port); a host then prepares
-        // again, which also starts both instances from a clean state.
-        runOneBlock (*plugin);
-        plugin->prepareToPlay (48000.0, block);
-        reference.prepareToPlay (48000.0, block);
+        runOnceThenPrepare (*plugin, block, &reference);
         EXPECT_EQ (plugin->getLatencySamples(), reference.getLatencySamples());
 
         applySettings (*plugin);
@@ -281,11 +287,7 @@ TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
         inProcessOut = testing_support::process (reference, inProcessOut, block);
 
         // Some wrappers deliver parameter changes with the first block; compare after it.
-        float worst = 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (size_t i = (size_t) block; i < hostedOut[0].size(); ++i)
-                worst = std::max (worst, std::abs (hostedOut[(size_t) c][i] - inProcessOut[(size_t) c][i]));
-        EXPECT_LT (worst, 1e-6f);
+        EXPECT_LT (largestDifference (hostedOut, inProcessOut, (size_t) block), 1e-6f);
         plugin->releaseResources();
     }
 }
@@ -352,8 +354,7 @@ TEST_P (Hosted, SameOutputAsTheRenderTool)
     auto plugin = load (48000.0, block);
     ASSERT_NE (plugin, nullptr);
     applySettings (*plugin, "match");
-    runOneBlock (*plugin); // the settings reach the plug-in, and its latency reaches the host
-    plugin->prepareToPlay (48000.0, block);
+    runOnceThenPrepare (*plugin, block); // the settings reach the plug-in, and its latency the host
     EXPECT_NE (toolOutput.indexOf ("latency: " + juce::String (plugin->getLatencySamples()) + " samples"), -1) << toolOutput;
     hostedOut = testing_support::process (*plugin, hostedOut, block);
 

@@ -5,20 +5,12 @@
 #   a user install with --prefix ~/.local, whose plug-ins go to ~/.vst3 and ~/.lv2.
 # usage: install_test.sh BUILD_DIR HOST_TESTS
 set -eu
-build="$1"
-host_tests="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_file() { [ -f "$1" ] || fail "missing $1"; }
 
-# The installed plug-ins run in a host: loaded from the given folders, same sound, sessions.
-run_hosted() {
-    VX_TEST_VST3_DIR="$1" VX_TEST_LV2_DIR="$2" "$host_tests" \
-        --gtest_filter='Formats/Hosted.RunsTheBinaryInItsBundle/*:Formats/Hosted.SameLatencyAndOutputAsInProcess/*:Formats/Hosted.StateSavedThroughTheHostRestoresEveryParameter/*' \
-        || fail "the plug-ins installed in $1 and $2 do not run in a host"
-}
+# The installed plug-ins load from where they landed, sound the same and keep sessions.
+hosted_checks='Formats/Hosted.RunsTheBinaryInItsBundle/*:Formats/Hosted.SameLatencyAndOutputAsInProcess/*:Formats/Hosted.StateSavedThroughTheHostRestoresEveryParameter/*'
 
 echo "== system install: DESTDIR, prefix /usr"
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr > "$work/system.log"
@@ -38,7 +30,7 @@ done
 gzip -dc "$usr/share/man/man1/vuruvidad-render.1.gz" | grep -q 'VX Vuruvidad [0-9]' || fail "the manual page has no version"
 [ ! -e "$work/stage/$HOME/.vst3" ] || fail "a staged install wrote into the home folder"
 "$usr/bin/vuruvidad-render" --list | grep -q '^drive ' || fail "the installed render tool does not run"
-run_hosted "$usr/lib/vst3" "$usr/lib/lv2"
+run_hosted "$usr/lib/vst3" "$usr/lib/lv2" "$hosted_checks"
 
 echo "== user install: --prefix ~/.local"
 home="$work/home"
@@ -53,5 +45,5 @@ expect_file "$home/.local/share/applications/vx-vuruvidad.desktop"
 touch "$home/.vst3/VX Vuruvidad.vst3/Contents/stale-file"
 HOME="$home" cmake --install "$build" --prefix "$home/.local" > /dev/null
 [ ! -e "$home/.vst3/VX Vuruvidad.vst3/Contents/stale-file" ] || fail "a reinstall left old files in the bundle"
-run_hosted "$home/.vst3" "$home/.lv2"
+run_hosted "$home/.vst3" "$home/.lv2" "$hosted_checks"
 echo "install: all checks passed"

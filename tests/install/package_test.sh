@@ -3,11 +3,7 @@
 # it, and runs the plug-ins unpacked from it in a host.
 # usage: package_test.sh BUILD_DIR HOST_TESTS
 set -eu
-build="$1"
-host_tests="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
 
 (cd "$build" && cpack -G DEB -B "$work" > "$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
 deb="$(ls "$work"/vx-vuruvidad_*_amd64.deb)"
@@ -48,6 +44,5 @@ lintian --info --display-info --pedantic --fail-on error,warning,info,pedantic "
 lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" > /dev/null 2>&1 || fail "lintian reports tags"
 
 dpkg-deb -x "$deb" "$work/root"
-VX_TEST_VST3_DIR="$work/root/usr/lib/vst3" VX_TEST_LV2_DIR="$work/root/usr/lib/lv2" "$host_tests" \
-    --gtest_filter='Formats/Hosted.RunsTheBinaryInItsBundle/*' || fail "the packaged plug-ins do not run in a host"
+run_hosted "$work/root/usr/lib/vst3" "$work/root/usr/lib/lv2" 'Formats/Hosted.RunsTheBinaryInItsBundle/*'
 echo "package: all checks passed"
