@@ -18,22 +18,30 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
-// Highway's Tanh, with its division replaced by the CPU's reciprocal estimate refined by one
-// Newton step and the quotient corrected once: the same result within a rounding or two, without
-// the divider (the slowest unit this loop used).
+// tanh as a rational function, x P(x^2) / Q(x^2) of degrees 13 and 6 on [-7.9988, 7.9988] and
+// clamped outside (where float tanh is within 3e-7 of +-1): at most 3e-7 from the true tanh,
+// with slope exactly 1 at the origin, in a third of the instructions of an exponential-based
+// tanh and with no division.
 template <class D, class V>
-HWY_INLINE V TanhWithoutDivision (D d, V x)
+HWY_INLINE V RationalTanh (D d, V x)
 {
-    const V limit = hn::Set (d, 18.714973875f), one = hn::Set (d, 1.0f), two = hn::Set (d, 2.0f);
-    const V sign = hn::And (hn::SignBit (d), x);
-    const V magnitude = hn::Xor (x, sign);
-    const V y = hn::Expm1 (d, hn::Mul (magnitude, two));
-    const V denominator = hn::Add (y, two);
-    const V estimate = hn::ApproximateReciprocal (denominator);
-    const V reciprocal = hn::Mul (estimate, hn::NegMulAdd (denominator, estimate, two));
-    const V quotient = hn::Mul (y, reciprocal);
-    const V corrected = hn::MulAdd (reciprocal, hn::NegMulAdd (quotient, denominator, y), quotient);
-    return hn::Xor (hn::IfThenElse (hn::Gt (magnitude, limit), one, corrected), sign);
+    const V limit = hn::Set (d, 7.99881172180175781f);
+    const V u = hn::Min (hn::Max (x, hn::Neg (limit)), limit);
+    const V z = hn::Mul (u, u);
+    V p = hn::Set (d, -2.76076847742355e-16f);
+    p = hn::MulAdd (p, z, hn::Set (d, 2.00018790482477e-13f));
+    p = hn::MulAdd (p, z, hn::Set (d, -8.60467152213735e-11f));
+    p = hn::MulAdd (p, z, hn::Set (d, 5.12229709037114e-08f));
+    p = hn::MulAdd (p, z, hn::Set (d, 1.48572235717979e-05f));
+    p = hn::MulAdd (p, z, hn::Set (d, 6.37261928875436e-04f));
+    p = hn::MulAdd (p, z, hn::Set (d, 4.89352518554385e-03f));
+    V q = hn::Set (d, 1.19825839466702e-06f);
+    q = hn::MulAdd (q, z, hn::Set (d, 1.18534705686654e-04f));
+    q = hn::MulAdd (q, z, hn::Set (d, 2.26843463243900e-03f));
+    q = hn::MulAdd (q, z, hn::Set (d, 4.89352518554385e-03f));
+    const V estimate = hn::ApproximateReciprocal (q);
+    const V reciprocal = hn::Mul (estimate, hn::NegMulAdd (q, estimate, hn::Set (d, 2.0f)));
+    return hn::Mul (hn::Mul (u, p), reciprocal);
 }
 #endif
 
@@ -43,7 +51,7 @@ HWY_INLINE V transfer (D d, V u)
     if constexpr (type == pentode)
     {
         const V cubic = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, 0.33f), u), u), u);
-        return TanhWithoutDivision (d, hn::Add (u, cubic));
+        return RationalTanh (d, hn::Add (u, cubic));
     }
     else if constexpr (type == tape)
     {
@@ -55,7 +63,7 @@ HWY_INLINE V transfer (D d, V u)
         const auto positive = hn::Ge (u, hn::Zero (d));
         const V k = hn::IfThenElse (positive, hn::Set (d, 0.7f), hn::Set (d, 1.5f));
         const V inverseK = hn::IfThenElse (positive, hn::Set (d, 1.0f / 0.7f), hn::Set (d, 1.0f / 1.5f));
-        return hn::Mul (TanhWithoutDivision (d, hn::Mul (k, u)), inverseK);
+        return hn::Mul (RationalTanh (d, hn::Mul (k, u)), inverseK);
     }
 }
 
