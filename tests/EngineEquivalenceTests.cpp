@@ -61,19 +61,21 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
     const auto input = wideRangeInput (1027); // not a multiple of any vector width
     onEveryTarget ([&]
     {
+        // Gains gliding (drive from 0 to 48 dB, band switching on, mix falling), and steady.
+        for (bool gliding : { true, false })
         for (auto type : { triode, pentode, tape })
             for (bool match : { false, true })
             {
-                SCOPED_TRACE (std::to_string (type) + (match ? " match" : ""));
+                SCOPED_TRACE (std::to_string (type) + (match ? " match" : "") + (gliding ? " gliding" : " steady"));
                 BandLoop loop;
                 loop.numSamples = (int) input.size();
                 loop.type = type;
-                loop.g0 = 1.0f;
-                loop.gStep = (251.19f - 1.0f) / (float) input.size();
-                loop.o0 = 0.2f;
-                loop.oStep = 0.8f / (float) input.size();
-                loop.m0 = 1.0f;
-                loop.mStep = -0.63f / (float) input.size();
+                loop.g0 = gliding ? 1.0f : 3.98f;
+                loop.gStep = gliding ? (251.19f - 1.0f) / (float) input.size() : 0.0f;
+                loop.o0 = gliding ? 0.2f : 1.0f;
+                loop.oStep = gliding ? 0.8f / (float) input.size() : 0.0f;
+                loop.m0 = gliding ? 1.0f : 0.37f;
+                loop.mStep = gliding ? -0.63f / (float) input.size() : 0.0f;
                 loop.match = match;
                 loop.matchGain = 2.5f;
                 loop.harmonicsScale = 0.5f;

@@ -18,44 +18,41 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
-// tanh as a rational function, x P(x^2) / Q(x^2) of degrees 13 and 6 on [-7.9988, 7.9988] and
-// clamped outside (where float tanh is within 3e-7 of +-1): at most 3e-7 from the true tanh,
-// with slope exactly 1 at the origin, in a third of the instructions of an exponential-based
-// tanh and with no division.
+// scale * tanh (x), with tanh as a rational function x P(x^2) / Q(x^2) of degrees 13 and 6 on
+// [-7.9988, 7.9988], clamped outside (where float tanh is within 3e-7 of +-1): at most 3e-7 from
+// the true tanh, with slope exactly 1 at the origin, in a third of the instructions of an
+// exponential-based tanh and with no division. The polynomials run in Estrin's form and the
+// scale is applied before the reciprocal, which keeps the chain of dependent steps short.
 template <class D, class V>
-HWY_INLINE V RationalTanh (D d, V x)
+HWY_INLINE V scaledTanh (D d, V x, V scale)
 {
     const V limit = hn::Set (d, 7.99881172180175781f);
     const V u = hn::Min (hn::Max (x, hn::Neg (limit)), limit);
     const V z = hn::Mul (u, u);
-    V p = hn::Set (d, -2.76076847742355e-16f);
-    p = hn::MulAdd (p, z, hn::Set (d, 2.00018790482477e-13f));
-    p = hn::MulAdd (p, z, hn::Set (d, -8.60467152213735e-11f));
-    p = hn::MulAdd (p, z, hn::Set (d, 5.12229709037114e-08f));
-    p = hn::MulAdd (p, z, hn::Set (d, 1.48572235717979e-05f));
-    p = hn::MulAdd (p, z, hn::Set (d, 6.37261928875436e-04f));
-    p = hn::MulAdd (p, z, hn::Set (d, 4.89352518554385e-03f));
-    V q = hn::Set (d, 1.19825839466702e-06f);
-    q = hn::MulAdd (q, z, hn::Set (d, 1.18534705686654e-04f));
-    q = hn::MulAdd (q, z, hn::Set (d, 2.26843463243900e-03f));
-    q = hn::MulAdd (q, z, hn::Set (d, 4.89352518554385e-03f));
+    const V z2 = hn::Mul (z, z);
+    const V z4 = hn::Mul (z2, z2);
+    auto linear = [&] (float c1, float c0) { return hn::MulAdd (z, hn::Set (d, c1), hn::Set (d, c0)); };
+    const V p = hn::MulAdd (z4, hn::MulAdd (z2, hn::Set (d, -2.76076847742355e-16f), linear (2.00018790482477e-13f, -8.60467152213735e-11f)),
+                            hn::MulAdd (z2, linear (5.12229709037114e-08f, 1.48572235717979e-05f), linear (6.37261928875436e-04f, 4.89352518554385e-03f)));
+    const V q = hn::MulAdd (z2, linear (1.19825839466702e-06f, 1.18534705686654e-04f), linear (2.26843463243900e-03f, 4.89352518554385e-03f));
     const V estimate = hn::ApproximateReciprocal (q);
     const V reciprocal = hn::Mul (estimate, hn::NegMulAdd (q, estimate, hn::Set (d, 2.0f)));
-    return hn::Mul (hn::Mul (u, p), reciprocal);
+    return hn::Mul (hn::Mul (hn::Mul (u, scale), p), reciprocal);
 }
-#endif
 
+// The generator's output divided by the pre-gain: transfer (u) * inversePreGain.
 template <GeneratorType type, class D, class V>
-HWY_INLINE V transfer (D d, V u)
+HWY_INLINE V shaped (D d, V u, V inversePreGain)
 {
     if constexpr (type == pentode)
     {
         const V cubic = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, 0.33f), u), u), u);
-        return RationalTanh (d, hn::Add (u, cubic));
+        return scaledTanh (d, hn::Add (u, cubic), inversePreGain);
     }
     else if constexpr (type == tape)
     {
-        return hn::Mul (hn::Set (d, 0.636619747f), hn::Atan (d, hn::Mul (hn::Set (d, 1.57079637f), u)));
+        const V y = hn::Mul (hn::Set (d, 0.636619747f), hn::Atan (d, hn::Mul (hn::Set (d, 1.57079637f), u)));
+        return hn::Mul (y, inversePreGain);
     }
     else
     {
@@ -63,9 +60,10 @@ HWY_INLINE V transfer (D d, V u)
         const auto positive = hn::Ge (u, hn::Zero (d));
         const V k = hn::IfThenElse (positive, hn::Set (d, 0.7f), hn::Set (d, 1.5f));
         const V inverseK = hn::IfThenElse (positive, hn::Set (d, 1.0f / 0.7f), hn::Set (d, 1.0f / 1.5f));
-        return hn::Mul (RationalTanh (d, hn::Mul (k, u)), inverseK);
+        return scaledTanh (d, hn::Mul (k, u), hn::Mul (inverseK, inversePreGain));
     }
 }
+#endif
 
 #if HWY_TARGET == HWY_SCALAR
 template <GeneratorType type>
@@ -74,7 +72,9 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     runBandLoopScalar<type> (loop, 0, sums);
 }
 #else
-template <GeneratorType type>
+// steady: no ramp moves in this sub-block (the usual case), so the drive and blend gains, and
+// the drive's reciprocal, are worked out once. They come out exactly as the ramps would give them.
+template <GeneratorType type, bool steady>
 HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 {
     const hn::ScalableTag<float> d;
@@ -90,7 +90,7 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, 0.25f);
     const V harmonicsScale = hn::Set (d, loop.harmonicsScale);
 
-    VD dry = hn::Zero (dd), shaped = hn::Zero (dd), added = hn::Zero (dd);
+    VD dry = hn::Zero (dd), shapedSum = hn::Zero (dd), added = hn::Zero (dd);
     auto accumulate = [&] (VD& sum, V v)
     {
         const VD lo = hn::PromoteTo (dd, hn::LowerHalf (dh, v));
@@ -99,28 +99,41 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     };
     // Two steps per vector of samples starting at sample i (ramp index j = i + 1), run as two
     // passes over a chunk, so that neither pass needs more constants than there are registers.
-    auto driveAt = [&] (int i) { return hn::Add (g0, hn::Mul (gStep, hn::Iota (d, (float) (i + 1)))); };
+    auto driveAt = [&] (int i) { return steady ? g0 : hn::Add (g0, hn::Mul (gStep, hn::Iota (d, (float) (i + 1)))); };
+    auto blendAt = [&] (int i)
+    {
+        if (steady)
+            return hn::Mul (o0, m0);
+        const V j = hn::Iota (d, (float) (i + 1));
+        return hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
+    };
+    // 1 / preGain, with the reciprocal refined once from the CPU's estimate.
+    auto inverseOf = [&] (V preGain)
+    {
+        const V estimate = hn::ApproximateReciprocal (preGain);
+        return hn::Mul (estimate, hn::NegMulAdd (preGain, estimate, hn::Set (d, 2.0f)));
+    };
+    const V steadyPreGain = hn::Mul (quarter, g0);
+    const V steadyInverse = inverseOf (steadyPreGain);
 
-    // w = y / preGain, with the reciprocal refined once from the CPU's estimate.
+    // w = transfer (preGain * x) / preGain
     auto shape = [&] (int i, const float* samples)
     {
-        const V preGain = hn::Mul (quarter, driveAt (i));
-        const V estimate = hn::ApproximateReciprocal (preGain);
-        const V inversePreGain = hn::Mul (estimate, hn::NegMulAdd (preGain, estimate, hn::Set (d, 2.0f)));
-        return hn::Mul (transfer<type> (d, hn::Mul (preGain, hn::LoadU (d, samples))), inversePreGain);
+        const V preGain = steady ? steadyPreGain : hn::Mul (quarter, driveAt (i));
+        const V inversePreGain = steady ? steadyInverse : inverseOf (preGain);
+        return shaped<type> (d, hn::Mul (preGain, hn::LoadU (d, samples)), inversePreGain);
     };
 
     auto blendIn = [&] (int i, float* samples, float* harmonics, V w)
     {
-        const V j = hn::Iota (d, (float) (i + 1));
-        const V blend = hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
+        const V blend = blendAt (i);
         const V x = hn::LoadU (d, samples);
         const V matched = hn::Mul (matchGain, w);
         const V wet = loop.match ? matched : hn::Mul (driveAt (i), w);
         const V addedNow = hn::Sub (loop.match ? matched : w, x);
 
         accumulate (dry, x);
-        accumulate (shaped, w);
+        accumulate (shapedSum, w);
         accumulate (added, addedNow);
         hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples);
         if (harmonics != nullptr)
@@ -159,8 +172,17 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     }
 
     sums.dry += hn::GetLane (hn::SumOfLanes (dd, dry));
-    sums.shaped += hn::GetLane (hn::SumOfLanes (dd, shaped));
+    sums.shaped += hn::GetLane (hn::SumOfLanes (dd, shapedSum));
     sums.added += hn::GetLane (hn::SumOfLanes (dd, added));
+}
+
+template <GeneratorType type>
+HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
+{
+    if (loop.gStep == 0.0f && loop.oStep == 0.0f && loop.mStep == 0.0f)
+        bandLoop<type, true> (loop, sums);
+    else
+        bandLoop<type, false> (loop, sums);
 }
 #endif
 
