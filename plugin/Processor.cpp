@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 using namespace vuruvidad;
@@ -22,6 +25,20 @@ juce::AudioParameterFloatAttributes withLabel (const char* label)
 inline float finiteIn (float value, float lowest, float highest, float fallback) noexcept
 {
     return std::isfinite (value) ? std::clamp (value, lowest, highest) : fallback;
+}
+
+// True when no sample is NaN or infinite, i.e. no exponent is all ones. Integer steps only, so
+// the loop runs in vectors.
+bool allFinite (const float* x, int n) noexcept
+{
+    std::uint32_t overflowed = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        overflowed |= (bits & 0x7f800000u) + 0x00800000u; // carries into the top bit only from an all-ones exponent
+    }
+    return (overflowed & 0x80000000u) == 0;
 }
 
 inline bool isOn (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) > 0.5f; }
@@ -197,17 +214,34 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const int numChannels = buffer.getNumChannels();
-    const float* left = numChannels > 0 ? buffer.getReadPointer (0) : nullptr;
-    const float* right = numChannels > 1 ? buffer.getReadPointer (1) : nullptr;
-
-    for (int i = 0; i < numSamples; ++i)
+    if (numChannels == 0)
     {
-        float v = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            ring[(size_t) ((blockStartPos + i) & kRingMask)].store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    // The mono mix runs in vectors into a scratch; only the copy into the ring is per sample.
+    for (int done = 0; done < numSamples; done += (int) monoScratch.size())
+    {
+        const int n = std::min (numSamples - done, (int) monoScratch.size());
+        const float* left = buffer.getReadPointer (0, done);
+        const float* right = numChannels > 1 ? buffer.getReadPointer (1, done) : nullptr;
+        float* mono = monoScratch.data();
         if (right != nullptr)
-            v = 0.5f * left[i] + 0.5f * right[i];
-        else if (left != nullptr)
-            v = left[i];
-        ring[(size_t) ((blockStartPos + i) & kRingMask)].store (std::isfinite (v) ? v : 0.0f, std::memory_order_relaxed);
+            for (int i = 0; i < n; ++i)
+                mono[i] = 0.5f * left[i] + 0.5f * right[i];
+        else
+            std::copy_n (left, n, mono);
+        for (int i = 0; i < n; ++i)
+            mono[i] = std::abs (mono[i]) <= std::numeric_limits<float>::max() ? mono[i] : 0.0f; // no NaN or Inf for the views
+
+        const int start = (blockStartPos + done) & kRingMask;
+        const int beforeWrap = std::min (n, kRingSize - start);
+        for (int i = 0; i < beforeWrap; ++i)
+            ring[(size_t) (start + i)].store (mono[i], std::memory_order_relaxed);
+        for (int i = beforeWrap; i < n; ++i)
+            ring[(size_t) (i - beforeWrap)].store (mono[i], std::memory_order_relaxed);
     }
 }
 
@@ -266,16 +300,10 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
 
     mixGain = settings.mixTarget;
 
-    // One cheap pass per sub-block: x * 0 is NaN exactly when x is not finite.
-    float probe = 0.0f;
     for (int c = 0; c < nch; ++c)
-    {
-        const float* out = buffer.getReadPointer (c, offset);
-        for (int i = 0; i < len; ++i)
-            probe += out[i] * 0.0f;
-    }
+        finite = finite && allFinite (buffer.getReadPointer (c, offset), len);
 
-    if (! finite || ! std::isfinite (probe))
+    if (! finite)
         recoverFromNonFinite (buffer, offset, len, nch);
     else if (settings.withHarmonics)
         writeHarmonics (offset, len);
@@ -337,8 +365,12 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     {
         float* out = buffer.getWritePointer (c, offset);
         const float* in = bandSignal.getReadPointer (c);
-        for (int i = 0; i < len; ++i)
-            out[i] += (s0 + soloStep * (float) i) * in[i];
+        if (soloStep == 0.0f) // the same values as the ramp, without it
+            for (int i = 0; i < len; ++i)
+                out[i] += s0 * in[i];
+        else
+            for (int i = 0; i < len; ++i)
+                out[i] += (s0 + soloStep * (float) i) * in[i];
     }
     soloGain[b] = s1;
 

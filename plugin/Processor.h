@@ -116,6 +116,7 @@ private:
     RawParameters raw {};
 
     int blockStartPos = 0;
+    std::array<float, 256> monoScratch {}; // the taps' mono mix on its way into a ring
     int maxBlockSize = 512;
 
     // The engine, built in prepareToPlay: vectorised, or the reference form.
