@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "plugin/dsp/Crossover.h"
 #include "plugin/dsp/GeneratorKernel.h"
 
 #include <hwy/targets.h>
@@ -104,6 +105,46 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
                 EXPECT_NEAR (vectorSums.shaped, scalarSums.shaped, 1e-6 * scalarSums.shaped);
                 EXPECT_NEAR (vectorSums.added, scalarSums.added, 1e-6 * scalarSums.added);
             }
+    });
+}
+
+// The three-band split in vectors gives the plain per-channel filters' results bit for bit,
+// for stereo and mono, in blocks of any length.
+TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
+{
+    const auto music = musicLike (44100.0, 3000);
+    onEveryTarget ([&]
+    {
+        for (int numChannels : { 2, 1 })
+        {
+            SCOPED_TRACE (numChannels);
+            ScalarThreeBandSplitter plain;
+            VectorThreeBandSplitter vector;
+            plain.prepare (44100.0);
+            vector.prepare (44100.0);
+            std::vector<float> out[2][3][2];
+            for (auto& splitter : out)
+                for (auto& band : splitter)
+                    for (auto& channel : band)
+                        channel.assign (music[0].size(), 0.0f);
+            int block = 1;
+            for (size_t at = 0; at < music[0].size(); at += (size_t) block, block = block * 3 % 257) // 1, 3, 9, ... 254 samples
+            {
+                const int n = std::min (block, (int) (music[0].size() - at));
+                const float* input[2] = { music[0].data() + at, music[1].data() + at };
+                for (int s = 0; s < 2; ++s)
+                {
+                    float* lows[2] = { out[s][0][0].data() + at, out[s][0][1].data() + at };
+                    float* mids[2] = { out[s][1][0].data() + at, out[s][1][1].data() + at };
+                    float* highs[2] = { out[s][2][0].data() + at, out[s][2][1].data() + at };
+                    float* const* bands[3] = { lows, mids, highs };
+                    (s == 0 ? static_cast<ThreeBandSplitter&> (plain) : vector).process (input, numChannels, n, bands);
+                }
+            }
+            for (int b = 0; b < 3; ++b)
+                for (int c = 0; c < numChannels; ++c)
+                    ASSERT_EQ (out[0][b][c], out[1][b][c]) << "band " << b << " channel " << c;
+        }
     });
 }
 

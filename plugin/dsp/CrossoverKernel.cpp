@@ -7,6 +7,11 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 HWY_BEFORE_NAMESPACE();
 namespace vuruvidad
 {
@@ -24,35 +29,66 @@ void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4&
 using D = hn::FixedTag<float, 4>;
 using V = hn::Vec<D>;
 
-// One Linkwitz-Riley filter of four lanes with its state held in registers for the block.
+// Linkwitz-Riley filters side by side in the lanes of one vector, with their state held in
+// registers for the block: one four-lane filter (d is 4 lanes wide) or two (8 lanes).
+template <class Tag>
 struct Lanes
 {
-    Lanes (D d, FourLaneLr4& f) : filter (f)
+    using Vec = hn::Vec<Tag>;
+
+    Lanes (Tag d, FourLaneLr4& lower, FourLaneLr4* upper) : lowerFilter (lower), upperFilter (upper)
     {
+        auto load = [&] (const float* (*field) (const FourLaneLr4::Section&), int k)
+        {
+            if constexpr (hn::MaxLanes (Tag()) == 8)
+            {
+                const D d4;
+                return hn::Combine (d, hn::Load (d4, field (upper->sections[k])), hn::Load (d4, field (lower.sections[k])));
+            }
+            else
+            {
+                return hn::Load (d, field (lower.sections[k]));
+            }
+        };
         for (int k = 0; k < 2; ++k)
         {
-            const auto& s = f.sections[k];
-            b0[k] = hn::Load (d, s.b0); b1[k] = hn::Load (d, s.b1); b2[k] = hn::Load (d, s.b2);
-            a1[k] = hn::Load (d, s.a1); a2[k] = hn::Load (d, s.a2);
-            s1[k] = hn::Load (d, s.s1); s2[k] = hn::Load (d, s.s2);
+            b0[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.b0; }, k);
+            b1[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.b1; }, k);
+            b2[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.b2; }, k);
+            a1[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.a1; }, k);
+            a2[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.a2; }, k);
+            s1[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.s1; }, k);
+            s2[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.s2; }, k);
         }
     }
 
-    void store (D d)
+    void store (Tag)
     {
+        const D d4;
         for (int k = 0; k < 2; ++k)
         {
-            hn::Store (s1[k], d, filter.sections[k].s1);
-            hn::Store (s2[k], d, filter.sections[k].s2);
+            if constexpr (hn::MaxLanes (Tag()) == 8)
+            {
+                const hn::Half<Tag> dh;
+                hn::Store (hn::LowerHalf (dh, s1[k]), d4, lowerFilter.sections[k].s1);
+                hn::Store (hn::LowerHalf (dh, s2[k]), d4, lowerFilter.sections[k].s2);
+                hn::Store (hn::UpperHalf (dh, s1[k]), d4, upperFilter->sections[k].s1);
+                hn::Store (hn::UpperHalf (dh, s2[k]), d4, upperFilter->sections[k].s2);
+            }
+            else
+            {
+                hn::Store (s1[k], d4, lowerFilter.sections[k].s1);
+                hn::Store (s2[k], d4, lowerFilter.sections[k].s2);
+            }
         }
     }
 
     // Transposed direct form II, both sections.
-    HWY_INLINE V process (V v)
+    HWY_INLINE Vec process (Vec v)
     {
         for (int k = 0; k < 2; ++k)
         {
-            const V out = hn::Add (hn::Mul (b0[k], v), s1[k]);
+            const Vec out = hn::Add (hn::Mul (b0[k], v), s1[k]);
             s1[k] = hn::Add (hn::Sub (hn::Mul (b1[k], v), hn::Mul (a1[k], out)), s2[k]);
             s2[k] = hn::Sub (hn::Mul (b2[k], v), hn::Mul (a2[k], out));
             v = out;
@@ -60,15 +96,69 @@ struct Lanes
         return v;
     }
 
-    FourLaneLr4& filter;
-    V b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
+    FourLaneLr4& lowerFilter;
+    FourLaneLr4* upperFilter;
+    Vec b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
 };
 
+#if HWY_MAX_BYTES >= 32
+// The 200 Hz split in four lanes (low-pass L, R, high-pass L, R), then the all-pass parts of the
+// lows and the split of the highs together in eight. The recursion is the slow part, so the
+// stereo input is interleaved beforehand and the eight outputs per sample are sorted into the
+// bands afterwards, a chunk at a time.
 void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
                       const float* left, const float* right, int numSamples, float* const* const* bands, int numChannels)
 {
     const D d;
-    Lanes first (d, split1), lowPart (d, lowAllpass), highPart (d, split2);
+    const hn::FixedTag<float, 8> d8;
+    const hn::FixedTag<double, 2> dPairs;
+    Lanes<D> first (d, split1, nullptr);
+    Lanes<decltype (d8)> second (d8, lowAllpass, &split2);
+    // [lowL, lowR, lowL, lowR, highL, highR, highL, highR] from [lowL, lowR, highL, highR]
+    const auto spread = hn::SetTableIndices (d8, std::array<int32_t, 8> { 0, 1, 0, 1, 2, 3, 2, 3 }.data());
+
+    constexpr int kChunk = 64;
+    HWY_ALIGN float stereo[2 * kChunk];
+    HWY_ALIGN float split[8 * kChunk];
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            stereo[2 * i] = left[start + i];
+            stereo[2 * i + 1] = right != nullptr ? right[start + i] : 0.0f;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            double pair; // [L, R] as one 64-bit lane, so that [L, R, L, R] is a single load
+            std::memcpy (&pair, stereo + 2 * i, sizeof (pair));
+            const V lowsAndHighs = first.process (hn::BitCast (d, hn::Set (dPairs, pair)));
+            const auto parts = second.process (hn::TableLookupLanes (hn::ZeroExtendVector (d8, lowsAndHighs), spread));
+            hn::Store (parts, d8, split + 8 * i);
+        }
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* low = bands[0][c] + start;
+            float* mid = bands[1][c] + start;
+            float* high = bands[2][c] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const float* parts = split + 8 * i;
+                low[i] = parts[c] + parts[2 + c]; // the all-pass: its two parts summed
+                mid[i] = parts[4 + c];
+                high[i] = parts[6 + c];
+            }
+        }
+    }
+    first.store (d);
+    second.store (d8);
+}
+#else
+void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
+                      const float* left, const float* right, int numSamples, float* const* const* bands, int numChannels)
+{
+    const D d;
+    Lanes<D> first (d, split1, nullptr), lowPart (d, lowAllpass, nullptr), highPart (d, split2, nullptr);
     HWY_ALIGN float lows[4], highs[4];
     for (int i = 0; i < numSamples; ++i)
     {
@@ -88,6 +178,7 @@ void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4&
     lowPart.store (d);
     highPart.store (d);
 }
+#endif
 #endif
 } // namespace HWY_NAMESPACE
 } // namespace vuruvidad
