@@ -68,7 +68,8 @@ void HalfBandStage::up (int channel, const float* input, float* output, int numI
 {
     auto& c = channels[(size_t) channel];
     float* newest = c.up.block(); // sample i of this block is newest[i]
-    std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
+    if (input != newest)
+        std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
 
     // Even outputs: the folded taps; odd outputs: the centre tap alone.
     float* sum = accumulator.data();
@@ -141,8 +142,10 @@ void Oversampler4x::processUp (float* const* input, int numChannels, int numSamp
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        first.up (c, input[c], doubleRate[(size_t) c].data(), numSamples);
-        second.up (c, doubleRate[(size_t) c].data(), quadRate[(size_t) c].data(), 2 * numSamples);
+        // The first stage writes straight into the second's input history.
+        float* doubled = second.upInput (c);
+        first.up (c, input[c], doubled, numSamples);
+        second.up (c, doubled, quadRate[(size_t) c].data(), 2 * numSamples);
     }
 }
 

@@ -70,8 +70,9 @@ public:
     // Latency of this stage in its own (higher) rate's samples.
     float latency() const noexcept { return 0.5f * (float) (upFilter.length - 1 + downFilter.length - 1); }
 
-    // numInput samples in, 2 * numInput out.
+    // numInput samples in, 2 * numInput out. input may be upInput (channel), which saves a copy.
     void up (int channel, const float* input, float* output, int numInput) noexcept;
+    float* upInput (int channel) noexcept { return channels[(size_t) channel].up.block(); }
     // 2 * numOutput samples in, numOutput out.
     void down (int channel, const float* input, float* output, int numOutput) noexcept;
 
