@@ -121,7 +121,7 @@ void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath, bool ref
             {
                 if (channels == 2)
                     fastOversamplers[i]->processUp (buffer.getArrayOfWritePointers(), (int) channels, kBlock);
-                benchmark::DoNotOptimize (fastOversamplers[i]->getOversampled (0));
+                benchmark::DoNotOptimize (fastOversamplers[i]->getOversampled (0).even);
                 fastOversamplers[i]->processDown (buffer.getArrayOfWritePointers(), (int) channels, kBlock);
             }
         }

@@ -192,7 +192,6 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     harmonicsOversampler = makeOversampler (1);
     harmonicsBuffer.setSize (1, maxBlockSize);
     harmonicsBuffer.clear();
-    harmonicsAccumulator.assign ((size_t) (4 * maxBlockSize + 16), 0.0f);
     if (referenceDsp)
         bandLoop = &runBandLoopScalar;
     else
@@ -290,9 +289,15 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     for (int c = 0; c < nch; ++c)
         buffer.clear (c, offset, len);
 
+    // The bands add their harmonics straight into the harmonics path's down-sampler.
     settings.withHarmonics = graphReaders.load (std::memory_order_relaxed) > 0;
     if (settings.withHarmonics)
-        std::fill_n (harmonicsAccumulator.begin(), FourTimesOversampler::kFactor * len, 0.0f);
+    {
+        harmonicsOversampler->prepareDownOnly (len);
+        settings.harmonics = harmonicsOversampler->getOversampled (0);
+        std::fill_n (settings.harmonics.even, 2 * len, 0.0f);
+        std::fill_n (settings.harmonics.odd, 2 * len, 0.0f);
+    }
 
     bool finite = true;
     for (int b = 0; b < kNumBands; ++b)
@@ -331,7 +336,8 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     const int numOversampled = FourTimesOversampler::kFactor * len;
     const float scale = 1.0f / (float) numOversampled;
     BandLoop loop;
-    loop.numSamples = numOversampled;
+    loop.numSamples = numOversampled / 2; // one phase at a time
+    loop.rampStride = 2;
     loop.type = generatorTypeFromIndex (type);
     loop.g0 = driveGain[b];
     loop.gStep = (g1 - driveGain[b]) * scale;
@@ -341,14 +347,19 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
     loop.mStep = (settings.mixTarget - mixGain) * scale;
     loop.match = settings.match;
     loop.matchGain = trackers[b].matchGain;
-    loop.harmonics = settings.withHarmonics ? harmonicsAccumulator.data() : nullptr;
     loop.harmonicsScale = 1.0f / (float) nch;
 
     BandSums sums;
     for (int c = 0; c < nch; ++c)
     {
-        loop.samples = oversampler.getOversampled (c);
-        bandLoop (loop, sums);
+        const auto phases = oversampler.getOversampled (c);
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            loop.samples = phase == 0 ? phases.even : phases.odd;
+            loop.rampStart = 1 + phase;
+            loop.harmonics = ! settings.withHarmonics ? nullptr : (phase == 0 ? settings.harmonics.even : settings.harmonics.odd);
+            bandLoop (loop, sums);
+        }
     }
     oversampler.processDown (channels, 2, len);
     driveGain[b] = g1;
@@ -379,10 +390,7 @@ bool HarmonicsProcessor::processBand (int band, juce::AudioBuffer<float>& buffer
 
 void HarmonicsProcessor::writeHarmonics (int offset, int len)
 {
-    // Only the down-sampling path shapes the result: the up-sampled signal would be
-    // overwritten by the accumulated harmonics.
-    harmonicsOversampler->prepareDownOnly (len);
-    std::copy_n (harmonicsAccumulator.data(), FourTimesOversampler::kFactor * len, harmonicsOversampler->getOversampled (0));
+    // Only the down-sampling path shapes the result: the bands' harmonics are already in its input.
     harmonicsOversampler->processDown (harmonicsBuffer.getArrayOfWritePointers(), 1, len);
 
     const float* added = harmonicsBuffer.getReadPointer (0);

@@ -102,6 +102,7 @@ private:
         bool bypass;
         bool anySolo;
         bool withHarmonics;
+        vuruvidad::OversampledPhases harmonics; // where the bands add their harmonics, with a graph open
     };
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
@@ -127,7 +128,6 @@ private:
     void (*bandLoop) (const vuruvidad::BandLoop&, vuruvidad::BandSums&) noexcept = nullptr;
     std::array<juce::AudioBuffer<float>, kNumBands> bandBuffer;
     juce::AudioBuffer<float> harmonicsBuffer;
-    vuruvidad::AlignedSamples harmonicsAccumulator; // oversampled, on cache lines like the bands' signals
 
     std::array<float, kNumBands> driveGain { 1.0f, 1.0f, 1.0f };
     std::array<float, kNumBands> bandOnGain { 1.0f, 1.0f, 1.0f };

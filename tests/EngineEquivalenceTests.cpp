@@ -70,13 +70,18 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
                 SCOPED_TRACE (std::to_string (type) + (match ? " match" : "") + (gliding ? " gliding" : " steady"));
                 BandLoop loop;
                 loop.numSamples = (int) input.size();
+                if (gliding) // the odd phase of a block twice as long
+                {
+                    loop.rampStart = 2;
+                    loop.rampStride = 2;
+                }
                 loop.type = type;
                 loop.g0 = gliding ? 1.0f : 3.98f;
-                loop.gStep = gliding ? (251.19f - 1.0f) / (float) input.size() : 0.0f;
+                loop.gStep = gliding ? (251.19f - 1.0f) / (2.0f * (float) input.size()) : 0.0f;
                 loop.o0 = gliding ? 0.2f : 1.0f;
-                loop.oStep = gliding ? 0.8f / (float) input.size() : 0.0f;
+                loop.oStep = gliding ? 0.8f / (2.0f * (float) input.size()) : 0.0f;
                 loop.m0 = gliding ? 1.0f : 0.37f;
-                loop.mStep = gliding ? -0.63f / (float) input.size() : 0.0f;
+                loop.mStep = gliding ? -0.63f / (2.0f * (float) input.size()) : 0.0f;
                 loop.match = match;
                 loop.matchGain = 2.5f;
                 loop.harmonicsScale = 0.5f;

@@ -68,8 +68,11 @@ TEST (Oversampler, MatchesJucesOversampling)
                         float* fastChannels[] = { fastL.data() + start, fastR.data() + start };
                         fast.processUp (fastChannels, 2, n);
                         for (int c = 0; c < 2; ++c)
+                        {
+                            const auto phases = fast.getOversampled (c);
                             for (int j = 0; j < 4 * n; ++j)
-                                worstUp = std::max (worstUp, std::abs (up.getSample (c, j) - fast.getOversampled (c)[j]));
+                                worstUp = std::max (worstUp, std::abs (up.getSample (c, j) - (j % 2 == 0 ? phases.even : phases.odd)[j / 2]));
+                        }
 
                         reference.processSamplesDown (refBlock);
                         fast.processDown (fastChannels, 2, n);

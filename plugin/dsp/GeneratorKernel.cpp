@@ -89,6 +89,8 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     const V m0 = hn::Set (d, loop.m0), mStep = hn::Set (d, loop.mStep);
     const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, 0.25f);
     const V harmonicsScale = hn::Set (d, loop.harmonicsScale);
+    const V rampStart = hn::Set (d, (float) loop.rampStart), rampStride = hn::Set (d, (float) loop.rampStride);
+    auto rampIndex = [&] (int i) { return hn::Add (hn::Mul (hn::Iota (d, (float) i), rampStride), rampStart); };
 
     VD dry = hn::Zero (dd), shapedSum = hn::Zero (dd), added = hn::Zero (dd);
     auto accumulate = [&] (VD& sum, V v)
@@ -97,14 +99,14 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         const VD hi = hn::PromoteTo (dd, hn::UpperHalf (dh, v));
         sum = hn::MulAdd (lo, lo, hn::MulAdd (hi, hi, sum));
     };
-    // Two steps per vector of samples starting at sample i (ramp index j = i + 1), run as two
-    // passes over a chunk, so that neither pass needs more constants than there are registers.
-    auto driveAt = [&] (int i) { return steady ? g0 : hn::Add (g0, hn::Mul (gStep, hn::Iota (d, (float) (i + 1)))); };
+    // Two steps per vector of samples starting at sample i, run as two passes over a chunk, so
+    // that neither pass needs more constants than there are registers.
+    auto driveAt = [&] (int i) { return steady ? g0 : hn::Add (g0, hn::Mul (gStep, rampIndex (i))); };
     auto blendAt = [&] (int i)
     {
         if (steady)
             return hn::Mul (o0, m0);
-        const V j = hn::Iota (d, (float) (i + 1));
+        const V j = rampIndex (i);
         return hn::Mul (hn::Add (o0, hn::Mul (oStep, j)), hn::Add (m0, hn::Mul (mStep, j)));
     };
     // 1 / preGain, with the reciprocal refined once from the CPU's estimate.

@@ -10,9 +10,12 @@ namespace vuruvidad
 struct BandLoop
 {
     float* samples = nullptr;      // oversampled band signal, shaped in place
-    int numSamples = 0;            // N = 4 x sub-block length
+    int numSamples = 0;
+    // Sample i is at index j = rampStart + rampStride * i of the ramps below, which run over the
+    // whole sub-block (j = 1 ... 4 x its length): one phase of it is rampStart 1 or 2, stride 2.
+    int rampStart = 1, rampStride = 1;
     GeneratorType type = triode;
-    float g0 = 1.0f, gStep = 0.0f; // drive gain ramp: g(j) = g0 + gStep * j, j = 1 ... N
+    float g0 = 1.0f, gStep = 0.0f; // drive gain ramp: g(j) = g0 + gStep * j
     float o0 = 1.0f, oStep = 0.0f; // band on gain ramp
     float m0 = 1.0f, mStep = 0.0f; // mix ramp
     bool match = false;
@@ -33,7 +36,7 @@ inline void runBandLoopScalar (const BandLoop& loop, int from, BandSums& sums) n
 {
     for (int i = from; i < loop.numSamples; ++i)
     {
-        const auto j = (float) (i + 1);
+        const auto j = (float) (loop.rampStart + loop.rampStride * i);
         const float g = loop.g0 + loop.gStep * j;
         const float blend = (loop.o0 + loop.oStep * j) * (loop.m0 + loop.mStep * j);
         const float x = loop.samples[i];

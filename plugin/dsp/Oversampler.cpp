@@ -82,12 +82,29 @@ void HalfBandStage::up (int channel, const float* input, float* output, int numI
 void HalfBandStage::down (int channel, const float* input, float* output, int numOutput) noexcept
 {
     auto& c = channels[(size_t) channel];
-    float* even = c.even.block();
+    deinterleave (input, c.even.block(), c.odd.block(), numOutput);
+    downFromPhases (channel, output, numOutput);
+}
+
+void HalfBandStage::upToPhases (int channel, const float* input, int numInput) noexcept
+{
+    auto& c = channels[(size_t) channel];
+    float* newest = c.up.block();
+    if (input != newest)
+        std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
+
+    foldedFir (upFilter.taps(), newest, nullptr, c.even.block(), numInput);
+    const float* delayed = newest - upOddDelay;
     float* odd = c.odd.block();
-    deinterleave (input, even, odd, numOutput);
+    for (int i = 0; i < numInput; ++i)
+        odd[i] = delayed[i] * upFilter.centre;
+    c.up.keepPast (numInput);
+}
 
-    foldedFir (downFilter.taps(), even, odd - oddDelay, output, numOutput);
-
+void HalfBandStage::downFromPhases (int channel, float* output, int numOutput) noexcept
+{
+    auto& c = channels[(size_t) channel];
+    foldedFir (downFilter.taps(), c.even.block(), c.odd.block() - oddDelay, output, numOutput);
     c.even.keepPast (numOutput);
     c.odd.keepPast (numOutput);
 }
@@ -127,7 +144,6 @@ void Oversampler4x::prepare (int numChannels, int maxBlockSize)
     first.prepare (numChannels, maxBlockSize);
     second.prepare (numChannels, 2 * maxBlockSize);
     doubleRate.assign ((size_t) numChannels, AlignedSamples ((size_t) (2 * maxBlockSize), 0.0f));
-    quadRate.assign ((size_t) numChannels, AlignedSamples ((size_t) (4 * maxBlockSize), 0.0f));
     delays.assign ((size_t) numChannels, {});
 }
 
@@ -145,7 +161,7 @@ void Oversampler4x::processUp (float* const* input, int numChannels, int numSamp
         // The first stage writes straight into the second's input history.
         float* doubled = second.upInput (c);
         first.up (c, input[c], doubled, numSamples);
-        second.up (c, doubled, quadRate[(size_t) c].data(), 2 * numSamples);
+        second.upToPhases (c, doubled, 2 * numSamples);
     }
 }
 
@@ -153,7 +169,7 @@ void Oversampler4x::processDown (float* const* output, int numChannels, int numS
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        second.down (c, quadRate[(size_t) c].data(), doubleRate[(size_t) c].data(), 2 * numSamples);
+        second.downFromPhases (c, doubleRate[(size_t) c].data(), 2 * numSamples);
         first.down (c, doubleRate[(size_t) c].data(), output[c], numSamples);
     }
     if (fractionalDelay <= 0.0f)

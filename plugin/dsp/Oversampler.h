@@ -36,6 +36,14 @@ struct CacheLineAllocator
 
 using AlignedSamples = std::vector<float, CacheLineAllocator<float>>;
 
+// A four-times oversampled signal as its two phases: sample 2m is even[m], sample 2m + 1 is
+// odd[m]. The down-sampling filters read the phases apart, so they stay apart in between.
+struct OversampledPhases
+{
+    float* even = nullptr;
+    float* odd = nullptr;
+};
+
 // What a band needs of a four-times oversampler.
 class FourTimesOversampler
 {
@@ -53,7 +61,8 @@ public:
     virtual void processUp (float* const* input, int numChannels, int numSamples) noexcept = 0;
     // Makes the oversampled buffers ready to be filled for processDown without a processUp.
     virtual void prepareDownOnly (int numSamples) noexcept = 0;
-    virtual float* getOversampled (int channel) noexcept = 0;
+    // 2 * numSamples in each phase.
+    virtual OversampledPhases getOversampled (int channel) noexcept = 0;
     // Down-samples the oversampled buffers (4 * numSamples each) into output.
     virtual void processDown (float* const* output, int numChannels, int numSamples) noexcept = 0;
 };
@@ -75,6 +84,12 @@ public:
     float* upInput (int channel) noexcept { return channels[(size_t) channel].up.block(); }
     // 2 * numOutput samples in, numOutput out.
     void down (int channel, const float* input, float* output, int numOutput) noexcept;
+
+    // The same with the higher rate's signal as its two phases, which are the down-sampling
+    // filter's own inputs: upToPhases writes them there and downFromPhases reads them in place.
+    void upToPhases (int channel, const float* input, int numInput) noexcept;
+    OversampledPhases phases (int channel) noexcept { return { channels[(size_t) channel].even.block(), channels[(size_t) channel].odd.block() }; }
+    void downFromPhases (int channel, float* output, int numOutput) noexcept;
 
 private:
     // The past samples a filter still needs, then the block's, which start on a cache line.
@@ -127,14 +142,14 @@ public:
     void processUp (float* const* input, int numChannels, int numSamples) noexcept override;
     // The up-sampling filters' histories would only ever see silence here: nothing to run.
     void prepareDownOnly (int) noexcept override {}
-    float* getOversampled (int channel) noexcept override { return quadRate[(std::size_t) channel].data(); }
+    OversampledPhases getOversampled (int channel) noexcept override { return second.phases (channel); }
     void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
 
 private:
     HalfBandStage first, second; // copies of designs made once per process
     float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
     float allpassAlpha = 0.0f;
-    std::vector<AlignedSamples> doubleRate, quadRate;
+    std::vector<AlignedSamples> doubleRate;
     std::vector<AllpassState> delays; // JUCE's Thiran all-pass that makes the total latency whole
 };
 } // namespace vuruvidad

@@ -21,6 +21,8 @@ public:
         oversampling->reset();
         silence.setSize (numChannels, maxBlockSize);
         silence.clear();
+        phaseBuffers.setSize (2 * numChannels, 2 * maxBlockSize);
+        phaseBuffers.clear();
     }
 
     void reset() noexcept override { oversampling->reset(); }
@@ -29,6 +31,16 @@ public:
     void processUp (float* const* input, int numChannels, int numSamples) noexcept override
     {
         oversampled = oversampling->processSamplesUp (juce::dsp::AudioBlock<float> (input, (size_t) numChannels, (size_t) numSamples));
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* samples = oversampled.getChannelPointer ((size_t) c);
+            const auto phases = getOversampled (c);
+            for (int m = 0; m < 2 * numSamples; ++m)
+            {
+                phases.even[m] = samples[2 * m];
+                phases.odd[m] = samples[2 * m + 1];
+            }
+        }
     }
 
     // JUCE's oversampler hands out its buffer only from an up-sampling pass: run one on silence.
@@ -37,10 +49,23 @@ public:
         processUp (silence.getArrayOfWritePointers(), silence.getNumChannels(), numSamples);
     }
 
-    float* getOversampled (int channel) noexcept override { return oversampled.getChannelPointer ((size_t) channel); }
+    OversampledPhases getOversampled (int channel) noexcept override
+    {
+        return { phaseBuffers.getWritePointer (2 * channel), phaseBuffers.getWritePointer (2 * channel + 1) };
+    }
 
     void processDown (float* const* output, int numChannels, int numSamples) noexcept override
     {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* samples = oversampled.getChannelPointer ((size_t) c);
+            const auto phases = getOversampled (c);
+            for (int m = 0; m < 2 * numSamples; ++m)
+            {
+                samples[2 * m] = phases.even[m];
+                samples[2 * m + 1] = phases.odd[m];
+            }
+        }
         juce::dsp::AudioBlock<float> block (output, (size_t) numChannels, (size_t) numSamples);
         oversampling->processSamplesDown (block);
     }
@@ -49,5 +74,6 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     juce::dsp::AudioBlock<float> oversampled;
     juce::AudioBuffer<float> silence;
+    juce::AudioBuffer<float> phaseBuffers; // even and odd phase of each channel
 };
 } // namespace vuruvidad
