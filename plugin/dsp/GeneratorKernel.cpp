@@ -20,9 +20,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET != HWY_SCALAR
 // scale * tanh (x), with tanh as a rational function x P(x^2) / Q(x^2) of degrees 13 and 6 on
 // [-7.9988, 7.9988], clamped outside (where float tanh is within 3e-7 of +-1): at most 3e-7 from
-// the true tanh, with slope exactly 1 at the origin, in a third of the instructions of an
-// exponential-based tanh and with no division. The polynomials run in Estrin's form and the
-// scale is applied before the reciprocal, which keeps the chain of dependent steps short.
+// the true tanh, in a third of the instructions of an exponential-based tanh and with no
+// division. The coefficients are those of Eigen's float tanh, except that P's constant term is
+// set equal to Q's, which makes the slope exactly 1 at the origin. The polynomials run in
+// Estrin's form and the scale is applied before the reciprocal, which keeps the chain of
+// dependent steps short.
 template <class D, class V>
 HWY_INLINE V scaledTanh (D d, V x, V scale)
 {
