@@ -35,51 +35,46 @@ template <class Tag>
 struct Lanes
 {
     using Vec = hn::Vec<Tag>;
+    using Field = float (FourLaneLr4::Section::*)[FourLaneLr4::kLanes];
+    static constexpr bool kTwoFilters = hn::MaxLanes (Tag()) == 8;
 
     Lanes (Tag d, FourLaneLr4& lower, FourLaneLr4* upper) : lowerFilter (lower), upperFilter (upper)
     {
-        auto load = [&] (const float* (*field) (const FourLaneLr4::Section&), int k)
+        auto load = [&] (Field field, int k)
         {
-            if constexpr (hn::MaxLanes (Tag()) == 8)
-            {
-                const D d4;
-                return hn::Combine (d, hn::Load (d4, field (upper->sections[k])), hn::Load (d4, field (lower.sections[k])));
-            }
+            if constexpr (kTwoFilters)
+                return hn::Combine (d, hn::Load (D(), upper->sections[k].*field), hn::Load (D(), lower.sections[k].*field));
             else
-            {
-                return hn::Load (d, field (lower.sections[k]));
-            }
+                return hn::Load (d, lower.sections[k].*field);
         };
         for (int k = 0; k < 2; ++k)
         {
-            b0[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.b0; }, k);
-            b1[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.b1; }, k);
-            b2[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.b2; }, k);
-            a1[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.a1; }, k);
-            a2[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.a2; }, k);
-            s1[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.s1; }, k);
-            s2[k] = load ([] (const FourLaneLr4::Section& s) { return (const float*) s.s2; }, k);
+            using S = FourLaneLr4::Section;
+            b0[k] = load (&S::b0, k); b1[k] = load (&S::b1, k); b2[k] = load (&S::b2, k);
+            a1[k] = load (&S::a1, k); a2[k] = load (&S::a2, k);
+            s1[k] = load (&S::s1, k); s2[k] = load (&S::s2, k);
         }
     }
 
     void store (Tag)
     {
-        const D d4;
-        for (int k = 0; k < 2; ++k)
+        auto save = [&] (Vec v, Field field, int k)
         {
-            if constexpr (hn::MaxLanes (Tag()) == 8)
+            if constexpr (kTwoFilters)
             {
                 const hn::Half<Tag> dh;
-                hn::Store (hn::LowerHalf (dh, s1[k]), d4, lowerFilter.sections[k].s1);
-                hn::Store (hn::LowerHalf (dh, s2[k]), d4, lowerFilter.sections[k].s2);
-                hn::Store (hn::UpperHalf (dh, s1[k]), d4, upperFilter->sections[k].s1);
-                hn::Store (hn::UpperHalf (dh, s2[k]), d4, upperFilter->sections[k].s2);
+                hn::Store (hn::LowerHalf (dh, v), D(), lowerFilter.sections[k].*field);
+                hn::Store (hn::UpperHalf (dh, v), D(), upperFilter->sections[k].*field);
             }
             else
             {
-                hn::Store (s1[k], d4, lowerFilter.sections[k].s1);
-                hn::Store (s2[k], d4, lowerFilter.sections[k].s2);
+                hn::Store (v, D(), lowerFilter.sections[k].*field);
             }
+        };
+        for (int k = 0; k < 2; ++k)
+        {
+            save (s1[k], &FourLaneLr4::Section::s1, k);
+            save (s2[k], &FourLaneLr4::Section::s2, k);
         }
     }
 
