@@ -213,27 +213,30 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void HarmonicsProcessor::writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const int numChannels = buffer.getNumChannels();
-    if (numChannels == 0)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            ring[(size_t) ((blockStartPos + i) & kRingMask)].store (0.0f, std::memory_order_relaxed);
-        return;
-    }
 
     // The mono mix runs in vectors into a scratch; only the copy into the ring is per sample.
     for (int done = 0; done < numSamples; done += (int) monoScratch.size())
     {
         const int n = std::min (numSamples - done, (int) monoScratch.size());
-        const float* left = buffer.getReadPointer (0, done);
-        const float* right = numChannels > 1 ? buffer.getReadPointer (1, done) : nullptr;
         float* mono = monoScratch.data();
-        if (right != nullptr)
+        auto finiteOrSilent = [] (float v) { return std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f; };
+        if (numChannels > 1)
+        {
+            const float* left = buffer.getReadPointer (0, done);
+            const float* right = buffer.getReadPointer (1, done);
             for (int i = 0; i < n; ++i)
-                mono[i] = 0.5f * left[i] + 0.5f * right[i];
+                mono[i] = finiteOrSilent (0.5f * left[i] + 0.5f * right[i]);
+        }
+        else if (numChannels == 1)
+        {
+            const float* left = buffer.getReadPointer (0, done);
+            for (int i = 0; i < n; ++i)
+                mono[i] = finiteOrSilent (left[i]);
+        }
         else
-            std::copy_n (left, n, mono);
-        for (int i = 0; i < n; ++i)
-            mono[i] = std::abs (mono[i]) <= std::numeric_limits<float>::max() ? mono[i] : 0.0f; // no NaN or Inf for the views
+        {
+            std::fill_n (mono, n, 0.0f);
+        }
 
         const int start = (blockStartPos + done) & kRingMask;
         const int beforeWrap = std::min (n, kRingSize - start);

@@ -23,7 +23,6 @@ struct Biquad
     }
 
     void resetState() noexcept { s1 = s2 = 0.0f; }
-    bool stateIsFinite() const noexcept { return std::isfinite (s1) && std::isfinite (s2); }
 };
 
 struct BiquadCoefficients
@@ -85,15 +84,6 @@ struct StereoLr4
             for (auto& s : channel)
                 s.resetState();
     }
-
-    bool stateIsFinite() const noexcept
-    {
-        for (auto& channel : sections)
-            for (auto& s : channel)
-                if (! s.stateIsFinite())
-                    return false;
-        return true;
-    }
 };
 
 constexpr double kLowCrossoverHz = 200.0;
@@ -116,7 +106,6 @@ public:
     // Designs the filters for the rate and clears their state.
     virtual void prepare (double sampleRate) = 0;
     virtual void reset() noexcept = 0;
-    virtual bool stateIsFinite() const noexcept = 0;
 
     // bands[0..2][channel] receive Low, Mid and High; one or two channels.
     virtual void process (const float* const* input, int numChannels, int numSamples,
@@ -143,14 +132,6 @@ public:
     {
         for (auto* f : filters())
             f->resetState();
-    }
-
-    bool stateIsFinite() const noexcept override
-    {
-        for (auto* f : const_cast<ScalarThreeBandSplitter*> (this)->filters())
-            if (! f->stateIsFinite())
-                return false;
-        return true;
     }
 
     void process (const float* const* input, int numChannels, int numSamples, float* const* const* bands) noexcept override
@@ -226,15 +207,6 @@ struct FourLaneLr4
             for (int l = 0; l < kLanes; ++l)
                 s.s1[l] = s.s2[l] = 0.0f;
     }
-
-    bool stateIsFinite() const noexcept
-    {
-        for (auto& s : sections)
-            for (int l = 0; l < kLanes; ++l)
-                if (! std::isfinite (s.s1[l]) || ! std::isfinite (s.s2[l]))
-                    return false;
-        return true;
-    }
 };
 
 // Runs the three four-lane filters of VectorThreeBandSplitter over a block (vectorised with
@@ -272,11 +244,6 @@ public:
         split1.resetState();
         lowAllpass.resetState();
         split2.resetState();
-    }
-
-    bool stateIsFinite() const noexcept override
-    {
-        return split1.stateIsFinite() && lowAllpass.stateIsFinite() && split2.stateIsFinite();
     }
 
     void process (const float* const* input, int numChannels, int numSamples, float* const* const* bands) noexcept override

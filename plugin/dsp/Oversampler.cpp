@@ -64,12 +64,18 @@ void HalfBandStage::reset() noexcept
             std::fill (history->storage.begin(), history->storage.end(), 0.0f);
 }
 
-void HalfBandStage::up (int channel, const float* input, float* output, int numInput) noexcept
+const float* HalfBandStage::takeUpInput (Channel& c, const float* input, int numInput) noexcept
 {
-    auto& c = channels[(size_t) channel];
     float* newest = c.up.block(); // sample i of this block is newest[i]
     if (input != newest)
         std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
+    return newest;
+}
+
+void HalfBandStage::up (int channel, const float* input, float* output, int numInput) noexcept
+{
+    auto& c = channels[(size_t) channel];
+    const float* newest = takeUpInput (c, input, numInput);
 
     // Even outputs: the folded taps; odd outputs: the centre tap alone.
     float* sum = accumulator.data();
@@ -89,9 +95,7 @@ void HalfBandStage::down (int channel, const float* input, float* output, int nu
 void HalfBandStage::upToPhases (int channel, const float* input, int numInput) noexcept
 {
     auto& c = channels[(size_t) channel];
-    float* newest = c.up.block();
-    if (input != newest)
-        std::memcpy (newest, input, sizeof (float) * (size_t) numInput);
+    const float* newest = takeUpInput (c, input, numInput);
 
     foldedFir (upFilter.taps(), newest, nullptr, c.even.block(), numInput);
     const float* delayed = newest - upOddDelay;

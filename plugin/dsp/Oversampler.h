@@ -121,6 +121,9 @@ private:
         FoldedFirTaps taps() const noexcept { return { pairs.data(), (int) pairs.size(), (length - 1) / 2, centre }; }
     };
 
+    // Puts the block's input after the up filter's history (unless it was written there).
+    static const float* takeUpInput (Channel& c, const float* input, int numInput) noexcept;
+
     // gain scales every tap (2 for up-sampling, which makes up for the inserted zeros).
     static FoldedFilter fold (float transitionWidth, float stopbandDb, float gain);
 
