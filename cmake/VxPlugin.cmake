@@ -36,7 +36,13 @@ juce_add_binary_data(VXVuruvidadAssets
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h
     SOURCES ${CMAKE_SOURCE_DIR}/resources/logo.png)
-set_target_properties(VXVuruvidadAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Hidden like the rest of the plug-in: exported, the logo's symbols would bind to another
+# module's BinaryData in a host that already has one in its global scope.
+set_target_properties(VXVuruvidadAssets PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
 
 # Product sources, listed once: the plug-in builds them, and so does the plug-in host check,
 # which needs them with JUCE's own hosting compiled in.
@@ -113,3 +119,16 @@ function(vx_unfused_crossover)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/dsp/CrossoverKernel.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 endfunction()
 vx_unfused_crossover()
+
+# A plug-in is a closed box: its modules export only the entry points of their format. Hidden
+# visibility cannot hide std:: template instances (libstdc++ declares them visible) nor keep
+# STB_GNU_UNIQUE symbols, which make dlclose a no-op, out of the table; a version script can.
+# (macOS builds keep JUCE's own export settings; the AU exports VX_HarmonicsAUFactory.)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    foreach(kind VST3 LV2)
+        string(TOLOWER ${kind} map)
+        set(script "${CMAKE_SOURCE_DIR}/cmake/exports/${map}.map")
+        target_link_options(VXVuruvidad_${kind} PRIVATE "LINKER:--version-script=${script}")
+        set_property(TARGET VXVuruvidad_${kind} APPEND PROPERTY LINK_DEPENDS "${script}")
+    endforeach()
+endif()

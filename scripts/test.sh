@@ -1,35 +1,37 @@
 #!/usr/bin/env bash
-# Sets up and builds, runs the main test binary in a Debug build (where any JUCE assertion
-# fails the run), then runs the whole test suite through CTest on the Release build.
+# Sets up and builds, runs the engine, editor, tool and hosted tests in a Debug build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (where a JUCE assertion, a memory error, a leak
+# or undefined behaviour fails the run), then the whole suite through CTest on the Release build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
-debug="${VX_DEBUG_BUILD_DIR:-$root/build-debug}"
+sanitized="${VX_DEBUG_BUILD_DIR:-$root/build-debug}"
+started=$SECONDS
 
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 
 echo
-echo "== Debug build: the engine, editor and tool tests with JUCE's assertions live"
+echo "== Debug build with AddressSanitizer and UndefinedBehaviorSanitizer: the engine, editor,"
+echo "   tool and hosted tests, JUCE's assertions live"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug > /dev/null
-cmake --build "$debug" --target vuruvidad_tests --parallel "$(nproc)"
-log="$debug/debug-tests.log"
-# The session fuzz test feeds JUCE's XML parser garbage, on which the parser's own Debug
-# diagnostics fire as intended, and the engine equivalence test renders a minute of audio through
-# the unoptimised reference engine; the Release run below covers both.
-set +e
-"$debug/tests/vuruvidad_tests" --gtest_filter=-State.FuzzedBlocks:EngineEquivalence.* > "$log" 2>&1
-status=$?
-set -e
-tail -n 3 "$log"
-if grep -q "JUCE Assertion failure" "$log"; then
-    echo "JUCE assertions fired in the Debug run:"
-    grep -B3 "JUCE Assertion failure" "$log" | head -40
-    exit 1
-fi
-[ "$status" -eq 0 ] || { echo "Debug tests failed (see $log)"; exit "$status"; }
+# The LV2 build step loads the plug-in to write its Turtle; leaks there are JUCE's, not a test's.
+export ASAN_OPTIONS="detect_leaks=0"
+cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address,undefined > /dev/null
+cmake --build "$sanitized" --target vuruvidad_tests vuruvidad_host_tests --parallel "$(nproc)"
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Left to the Release run: the session fuzz test feeds JUCE's XML parser garbage, on which the
+# parser's own Debug diagnostics fire as intended; the engine equivalence test renders a minute
+# of audio through the unoptimised reference engine.
+ctest --test-dir "$sanitized" --label-regex '^sanitized$' \
+      --exclude-regex '^(State\.FuzzedBlocks|EngineEquivalence\..*)$' \
+      --output-on-failure --parallel "$(nproc)" --timeout 1800
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 echo
 echo "== Release build: the whole suite"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900
+echo "test command: $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"

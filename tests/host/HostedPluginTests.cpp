@@ -2,6 +2,7 @@
 #include "../TestHelpers.h"
 
 #include <dlfcn.h>
+#include <pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,70 @@ TEST_P (Hosted, SameOutputAsTheRenderTool)
         for (int i = 2 * block; i < length; ++i) // past the first block and the filters' memory of it
             worst = std::max (worst, std::abs (hostedOut[(size_t) c][(size_t) i] - rendered.getSample (c, i)));
     EXPECT_LT (worst, 1e-6f);
+}
+
+// A host that unloads the plug-in gets its code unmapped (nothing pins the module in memory),
+// and loads it again into a working plug-in.
+TEST_P (Hosted, UnloadsCleanlyAndLoadsAgain)
+{
+    const bool vst3 = ! isLv2();
+    const auto binary = juce::File (GetParam().bundle)
+                            .getChildFile (vst3 ? "Contents/x86_64-linux/VX Vuruvidad.so" : "libVX Vuruvidad.so")
+                            .getFullPathName();
+    ASSERT_TRUE (juce::File (binary).existsAsFile()) << binary;
+    auto isMapped = [&binary] { return juce::File ("/proc/self/maps").loadFileAsString().contains (binary); };
+    if (isMapped())
+        GTEST_SKIP() << "an earlier test in this process loaded the plug-in already";
+
+    for (int cycle = 0; cycle < 2; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        void* module = dlopen (binary.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (module, nullptr) << dlerror();
+        EXPECT_TRUE (isMapped());
+
+        if (vst3)
+        {
+            auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
+            auto exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit"));
+            auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (module, "GetPluginFactory"));
+            ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+            ASSERT_TRUE (entry (module));
+            auto* factory = getFactory();
+            ASSERT_NE (factory, nullptr);
+            Steinberg::PFactoryInfo info {};
+            EXPECT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+            EXPECT_STREQ (info.vendor, "Corvane Audio");
+            EXPECT_EQ (factory->countClasses(), 2);
+            factory->release();
+            EXPECT_TRUE (exit());
+        }
+        else
+        {
+            struct DescriptorHead { const char* uri; }; // both descriptors start with their URI
+            auto plugin = reinterpret_cast<const DescriptorHead* (*) (uint32_t)> (dlsym (module, "lv2_descriptor"));
+            auto ui = reinterpret_cast<const DescriptorHead* (*) (uint32_t)> (dlsym (module, "lv2ui_descriptor"));
+            ASSERT_TRUE (plugin != nullptr && ui != nullptr);
+            ASSERT_NE (plugin (0), nullptr);
+            ASSERT_NE (ui (0), nullptr);
+            EXPECT_STREQ (plugin (0)->uri, VX_LV2_URI);
+            EXPECT_STREQ (ui (0)->uri, VX_LV2_URI ":UI");
+        }
+
+        EXPECT_EQ (dlclose (module), 0);
+        EXPECT_FALSE (isMapped()) << "still mapped after dlclose";
+    }
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    runOnceThenPrepare (*plugin, 512);
+    const auto audio = testing_support::process (*plugin, { testSignal (4096, 0), testSignal (4096, 1) }, 512);
+    float energy = 0.0f;
+    for (const auto& channel : audio)
+        for (float v : channel)
+            energy += std::isfinite (v) ? v * v : 1.0e30f;
+    EXPECT_GT (energy, 1.0f);
+    EXPECT_LT (energy, 1.0e6f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats()),

@@ -1,0 +1,117 @@
+// Every thread a host runs against one instance at once, with no sleeps: the audio thread, an
+// automation thread, a thread saving and loading sessions, and the message thread with the
+// editor open. Run under ThreadSanitizer by scripts/tsan.sh; here it checks that nothing breaks.
+#include "TestHelpers.h"
+#include "gui/GuiTestSupport.h"
+#include "plugin/HarmonicsView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace testing_support;
+
+namespace
+{
+double stressSeconds()
+{
+    const char* value = std::getenv ("VX_STRESS_SECONDS");
+    const double seconds = value != nullptr ? std::atof (value) : 10.0;
+    return seconds > 0.0 ? seconds : 10.0;
+}
+} // namespace
+
+TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
+{
+    HarmonicsProcessor processor;
+    const int maxBlock = 512;
+    processor.setRateAndBufferSizeDetails (48000.0, maxBlock);
+    processor.prepareToPlay (48000.0, maxBlock);
+
+    const auto settings = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("vx-stress-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".txt");
+    std::unique_ptr<juce::AudioProcessorEditor> editor (vuruvidad::view::createEditor (processor, settings));
+    ASSERT_NE (editor, nullptr);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, changes { 0 }, sessions { 0 }, nonFinite { 0 }, badSessions { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        juce::MidiBuffer midi;
+        const int sizes[] = { 512, 256, 64, 480, 1, 333, 128 };
+        double phase = 0.0;
+        for (int n = 0; running.load(); ++n)
+        {
+            const int size = sizes[n % 7];
+            buffer.setSize (2, size, false, false, true);
+            for (int i = 0; i < size; ++i, phase += 0.031)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, 0.6f * (float) std::sin (phase * (c + 1)));
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < size; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        ++nonFinite;
+            ++blocks;
+        }
+    });
+
+    std::thread automation ([&]
+    {
+        juce::Random rng (17);
+        const auto& params = processor.getParameters();
+        while (running.load())
+        {
+            auto* param = params[rng.nextInt (params.size())];
+            const bool gesture = rng.nextBool();
+            if (gesture)
+                param->beginChangeGesture();
+            param->setValueNotifyingHost (rng.nextFloat());
+            if (gesture)
+                param->endChangeGesture();
+            ++changes;
+        }
+    });
+
+    std::thread sessionsThread ([&]
+    {
+        while (running.load())
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            if (! processor.loadState (state.getData(), (int) state.getSize()))
+                ++badSessions;
+            ++sessions;
+        }
+    });
+
+    // The message thread: the editor's timers and the type link run, and the editor paints.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+    int paints = 0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        gui_testing::pump (1);
+        gui_testing::paintToImage (*editor);
+        ++paints;
+    }
+
+    running.store (false);
+    for (auto* t : { &audio, &automation, &sessionsThread })
+        t->join();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    settings.deleteFile();
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (changes.load(), 100);
+    EXPECT_GT (sessions.load(), 10);
+    EXPECT_GT (paints, 10);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_EQ (badSessions.load(), 0);
+    for (auto* param : processor.getParameters())
+        EXPECT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << param->getName (100);
+}
