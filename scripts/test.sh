@@ -23,11 +23,9 @@ cmake --build "$sanitized" --target vuruvidad_tests vuruvidad_host_tests --paral
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Left to the Release run: the session fuzz test feeds JUCE's XML parser garbage, on which the
-# parser's own Debug diagnostics fire as intended; the engine equivalence test renders a minute
-# of audio through the unoptimised reference engine.
-ctest --test-dir "$sanitized" --label-regex '^sanitized$' \
-      --exclude-regex '^(State\.FuzzedBlocks|EngineEquivalence\..*)$' \
+# Left to the Release run: the engine equivalence test, which renders a minute of audio through
+# the unoptimised reference engine.
+ctest --test-dir "$sanitized" --label-regex '^sanitized$' --exclude-regex '^EngineEquivalence\.' \
       --output-on-failure --parallel "$(nproc)" --timeout 1800
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
