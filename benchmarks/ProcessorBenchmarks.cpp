@@ -4,8 +4,9 @@
 // (juce::dsp::Oversampling and scalar generators), and the speed-up is printed at the end.
 #include "plugin/HarmonicsView.h"
 #include "plugin/Processor.h"
-
 #include "plugin/dsp/Oversampler.h"
+#include "tests/TestHelpers.h"
+#include "tests/reference/ReferenceEngine.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ constexpr int kBlock = 512;
 struct Scenario
 {
     const char* name;
-    std::vector<std::pair<const char*, float>> settings;
+    testing_support::Settings settings;
     bool withGraph;
 };
 
@@ -55,16 +56,9 @@ void setRealtimeFactor (benchmark::State& state)
 
 void processBlock (benchmark::State& state, const Scenario& scenario, bool reference)
 {
-    HarmonicsProcessor p;
-    p.useReferenceDsp (reference);
-    for (auto [id, value] : scenario.settings)
-    {
-        auto* param = p.parameters.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
-    p.prepareToPlay (kRate, kBlock);
-    if (scenario.withGraph)
-        p.graphReaders.fetch_add (1);
+    auto processor = testing_support::makeProcessor (scenario.settings, kRate, kBlock, scenario.withGraph,
+                                                     reference ? vuruvidad::reference::engine() : vuruvidad::vectorEngine());
+    auto& p = *processor;
 
     // Ten seconds of music made beforehand, so the timed loop holds only a block copy besides
     // the processing.
@@ -101,7 +95,7 @@ void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath, bool ref
         juceOversamplers.push_back (std::make_unique<OS> (channels, 2, OS::filterHalfBandFIREquiripple, true, true));
         juceOversamplers.back()->initProcessing (kBlock);
         fastOversamplers.push_back (std::make_unique<vuruvidad::Oversampler4x>());
-        fastOversamplers.back()->prepare ((int) channels, kBlock);
+        fastOversamplers.back()->prepare ({ kRate, (juce::uint32) kBlock, (juce::uint32) channels });
     }
     juce::AudioBuffer<float> buffer (2, kBlock);
     int phase = 0;

@@ -48,6 +48,11 @@ set_target_properties(VXVuruvidadAssets PROPERTIES
 # which needs them with JUCE's own hosting compiled in.
 set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/Processor.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/Parameters.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/Band.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/EditorTaps.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/SessionState.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/TypeLink.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/Oversampler.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/GeneratorKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/HalfBandKernel.cpp

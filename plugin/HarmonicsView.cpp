@@ -230,7 +230,7 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
             linkParam->beginChangeGesture();
             linkParam->setValueNotifyingHost (linkParam->getValue() < 0.5f ? 1.0f : 0.0f);
             linkParam->endChangeGesture();
-            processor.timerCallback(); // switching to "Linked" aligns the bands at once
+            processor.getTypeLink().apply(); // switching to "Linked" aligns the bands at once
         }
         refresh();
     };

@@ -1,14 +1,29 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+
 // Parameter IDs: keys of the parameter tree, of saved sessions and of every editor binding.
+// The strings are stored in users' sessions and never change.
 namespace vuruvidad::ids
 {
+// The parameter tree's type: the root tag of every session.
+inline constexpr const char* tree = "VXHarmonics";
+
 inline constexpr const char* drive = "drive";
 inline constexpr const char* low = "low";
 inline constexpr const char* mid = "mid";
 inline constexpr const char* high = "high";
+// The one generator type of sessions saved before each band had its own; read only when such a
+// session loads, to give all three bands its type.
 inline constexpr const char* mode = "mode";
 inline constexpr const char* bypass = "bypass";
+// A band's on switch ("Low On": "Active" or "Off"). The stored IDs say "byp" because the first
+// release called the switch a band bypass.
 inline constexpr const char* lowbyp = "lowbyp";
 inline constexpr const char* lowmode = "lowmode";
 inline constexpr const char* lowsolo = "lowsolo";
@@ -26,7 +41,7 @@ inline constexpr int numBands = 3;
 
 // Per-band IDs by band index 0 = Low, 1 = Mid, 2 = High.
 inline constexpr const char* bandAmount[numBands] = { low, mid, high };
-inline constexpr const char* bandOn[numBands] = { lowbyp, midbyp, highbyp };
+inline constexpr const char* bandSwitch[numBands] = { lowbyp, midbyp, highbyp };
 inline constexpr const char* bandType[numBands] = { lowmode, midmode, highmode };
 inline constexpr const char* bandSolo[numBands] = { lowsolo, midsolo, highsolo };
 
@@ -36,3 +51,68 @@ inline constexpr const char* all[] = { drive, low, mid, high, mode, bypass,
                                        highbyp, highmode, highsolo, modelink, match, mix };
 inline constexpr int numParameters = (int) (sizeof (all) / sizeof (all[0]));
 } // namespace vuruvidad::ids
+
+// The index of each choice of the choice parameters, as stored in sessions.
+namespace vuruvidad::choices
+{
+enum BandSwitch { bandActive = 0, bandOff = 1 };
+enum Bypass { processing = 0, bypassed = 1 };
+enum Solo { notSoloed = 0, soloed = 1 };
+enum TypeLink { linked = 0, free = 1 };
+enum Match { matchOff = 0, matchOn = 1 };
+// Generator types (every band's type and the legacy "mode"): see GeneratorType.
+} // namespace vuruvidad::choices
+
+namespace vuruvidad
+{
+// The parameters in host order, with their ranges, defaults and labels.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// A choice parameter's raw value as its choice index (0 for anything not finite).
+inline int choiceIndex (const std::atomic<float>& raw) noexcept
+{
+    const float value = raw.load (std::memory_order_relaxed);
+    return std::isfinite (value) ? (int) std::lround (value) : 0;
+}
+
+inline bool isChosen (const std::atomic<float>& raw, int choice) noexcept { return choiceIndex (raw) == choice; }
+
+// A float parameter as the audio thread reads it: inside the parameter's own range, and its
+// default for a value that is not a number (host and session values are untrusted).
+class FloatReading
+{
+public:
+    FloatReading() = default;
+    FloatReading (juce::AudioProcessorValueTreeState& tree, const char* id);
+
+    float get() const noexcept
+    {
+        const float value = raw->load (std::memory_order_relaxed);
+        return std::isfinite (value) ? std::clamp (value, lowest, highest) : fallback;
+    }
+
+private:
+    const std::atomic<float>* raw = nullptr;
+    float lowest = 0.0f, highest = 0.0f, fallback = 0.0f;
+};
+
+// Every parameter the engine reads, looked up once.
+struct ParameterReadings
+{
+    explicit ParameterReadings (juce::AudioProcessorValueTreeState& tree);
+
+    FloatReading drive, mix;
+    std::array<FloatReading, ids::numBands> amount;
+    const std::atomic<float>& bypass;
+    const std::atomic<float>& modelink;
+    const std::atomic<float>& match;
+    std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo;
+
+    bool isBypassed() const noexcept { return isChosen (bypass, choices::bypassed); }
+    bool isLinked() const noexcept { return isChosen (modelink, choices::linked); }
+    bool isMatched() const noexcept { return isChosen (match, choices::matchOn); }
+    bool isBandOff (int band) const noexcept { return isChosen (*bandSwitch[(size_t) band], choices::bandOff); }
+    bool isSoloed (int band) const noexcept { return isChosen (*solo[(size_t) band], choices::soloed); }
+    int bandType (int band) const noexcept { return choiceIndex (*type[(size_t) band]); }
+};
+} // namespace vuruvidad

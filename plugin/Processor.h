@@ -3,34 +3,34 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Band.h"
+#include "EditorTaps.h"
 #include "Parameters.h"
-#include "dsp/Crossover.h"
-#include "dsp/GeneratorKernel.h"
-#include "dsp/Oversampler.h"
+#include "SessionState.h"
+#include "TypeLink.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 // VX Vuruvidad's audio engine: a three-band Linkwitz-Riley split, four-times oversampled
-// harmonic generators per band, and the taps the editor reads.
+// harmonic generators per band, and the taps the editor reads. It wires the stages together and
+// reads the parameters; the stages live in Band, plugin/dsp/, EditorTaps, SessionState and
+// TypeLink.
 class HarmonicsProcessor : public juce::AudioProcessor,
                            public juce::Timer
 {
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
-    static constexpr int kRingSize = 8192;
-    static constexpr int kRingMask = kRingSize - 1;
+    static constexpr int kRingSize = vuruvidad::EditorTaps::kRingSize;
+    static constexpr int kRingMask = vuruvidad::EditorTaps::kRingMask;
     static constexpr int kMinBlockSize = 16;
-
-    // Ring elements are relaxed atomics so the editor may read while the audio thread writes.
-    using TapRing = std::array<std::atomic<float>, kRingSize>;
+    using TapRing = vuruvidad::EditorTaps::TapRing;
 
     HarmonicsProcessor();
     ~HarmonicsProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout() { return vuruvidad::createParameterLayout(); }
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
@@ -55,9 +55,11 @@ public:
     // the oversampling and the reported latency in the path, and glides like our own.
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // Type link: keeps the three band types equal while "modelink" is "Linked".
-    void timerCallback() override;
-    void setBandMode (int band, int mode);
+    // The type link's 100 ms tick (see TypeLink).
+    void timerCallback() override { typeLink.apply(); }
+    void setBandMode (int band, int mode) { typeLink.setBandType (band, mode); }
+    vuruvidad::TypeLink& getTypeLink() noexcept { return typeLink; }
+    bool modesAreCaptured() const noexcept { return typeLink.hasCaptured(); }
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);
@@ -65,79 +67,39 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
-    TapRing inputRing;
-    TapRing outputRing;
-    TapRing harmonicsRing;
-    std::atomic<int> ringWritePos { 0 };
-    std::atomic<int> graphReaders { 0 };
-    std::array<std::atomic<float>, kNumBands> bandLevelDb;
-    std::atomic<double> currentSampleRate { 48000.0 };
+    vuruvidad::EditorTaps taps;
+    TapRing& inputRing = taps.inputRing;
+    TapRing& outputRing = taps.outputRing;
+    TapRing& harmonicsRing = taps.harmonicsRing;
+    std::atomic<int>& ringWritePos = taps.ringWritePos;
+    std::atomic<int>& graphReaders = taps.graphReaders;
+    std::array<std::atomic<float>, kNumBands>& bandLevelDb = taps.bandLevelDb;
+    std::atomic<double>& currentSampleRate = taps.currentSampleRate;
 
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
-    // Runs the bands through the per-sample scalar crossover, juce::dsp::Oversampling and the
-    // per-sample scalar generators: the plain form the vectorised engine is checked and measured
-    // against. Takes effect at the next prepareToPlay.
-    void useReferenceDsp (bool shouldUseReference) noexcept { referenceDsp = shouldUseReference; }
-    float getMatchGain (int band) const noexcept { return trackers[(size_t) band].matchGain; }
-    bool modesAreCaptured() const noexcept { return modesCaptured.load(); }
+    // The forms of the DSP stages (the vectorised engine unless told otherwise); takes effect at
+    // the next prepareToPlay.
+    void useEngine (const vuruvidad::EngineForms& forms) noexcept { engine = &forms; }
+    float getMatchGain (int band) const noexcept { return bands[(size_t) band].matchGain(); }
 
 private:
-    struct RawParameters
-    {
-        std::atomic<float>* drive;
-        std::atomic<float>* mode;
-        std::atomic<float>* bypass;
-        std::atomic<float>* modelink;
-        std::atomic<float>* match;
-        std::atomic<float>* mix;
-        std::array<std::atomic<float>*, kNumBands> amount, bandOff, type, solo;
-    };
-
-    struct SubBlockSettings
-    {
-        float driveDb;
-        float mixTarget;
-        bool match;
-        bool bypass;
-        bool anySolo;
-        bool withHarmonics;
-        vuruvidad::OversampledPhases harmonics; // where the bands add their harmonics, with a graph open
-    };
-
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
-    bool processBand (int band, juce::AudioBuffer<float>& buffer, int offset, int len, int nch, const SubBlockSettings&);
-    void writeHarmonics (int offset, int len);
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
-    void writeMonoToRing (TapRing& ring, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    juce::RangedAudioParameter& typeParameter (int band) const;
-    int roundedType (int band) const noexcept;
-    bool isLinked() const noexcept;
 
-    RawParameters raw {};
+    vuruvidad::ParameterReadings readings;
+    vuruvidad::SessionState session;
+    vuruvidad::TypeLink typeLink;
 
-    int blockStartPos = 0;
-    std::array<float, 256> monoScratch {}; // the taps' mono mix on its way into a ring
     int maxBlockSize = 512;
+    const vuruvidad::EngineForms* engine = &vuruvidad::vectorEngine();
 
-    // The engine, built in prepareToPlay: vectorised, or the reference form.
-    bool referenceDsp = false;
+    // Built in prepareToPlay.
     std::unique_ptr<vuruvidad::ThreeBandSplitter> splitter;
-    std::array<std::unique_ptr<vuruvidad::FourTimesOversampler>, kNumBands> bandOversampler;
-    std::unique_ptr<vuruvidad::FourTimesOversampler> harmonicsOversampler;
-    void (*bandLoop) (const vuruvidad::BandLoop&, vuruvidad::BandSums&) noexcept = nullptr;
-    std::array<juce::AudioBuffer<float>, kNumBands> bandBuffer;
+    std::array<vuruvidad::Band, kNumBands> bands;
+    std::unique_ptr<vuruvidad::FourTimesOversampler> harmonicsOversampler; // down-sampling only
     juce::AudioBuffer<float> harmonicsBuffer;
-
-    std::array<float, kNumBands> driveGain { 1.0f, 1.0f, 1.0f };
-    std::array<float, kNumBands> bandOnGain { 1.0f, 1.0f, 1.0f };
-    std::array<float, kNumBands> soloGain { 1.0f, 1.0f, 1.0f };
-    std::array<vuruvidad::BandPowerTracker, kNumBands> trackers;
-    float mixGain = 1.0f;
-
-    std::array<int, kNumBands> lastModes { 0, 0, 0 };
-    bool wasLinked = true;
-    std::atomic<bool> modesCaptured { false };
+    float mixGain = 1.0f; // where the last sub-block's mix ramp ended
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

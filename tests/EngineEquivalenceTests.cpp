@@ -1,8 +1,9 @@
+#include "OnEveryTarget.h"
 #include "TestHelpers.h"
 #include "plugin/dsp/Crossover.h"
 #include "plugin/dsp/GeneratorKernel.h"
+#include "reference/ReferenceEngine.h"
 
-#include <hwy/targets.h>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -10,22 +11,6 @@ using namespace vuruvidad;
 
 namespace
 {
-// Runs a test body once for every instruction set Highway built for and this CPU has, so a
-// CPU without AVX2 (or without AVX-512) is covered too.
-template <typename Body>
-void onEveryTarget (Body body)
-{
-    const auto targets = hwy::SupportedAndGeneratedTargets();
-    ASSERT_FALSE (targets.empty());
-    for (auto target : targets)
-    {
-        SCOPED_TRACE (hwy::TargetName (target));
-        hwy::SetSupportedTargetsForTest (target);
-        body();
-    }
-    hwy::SetSupportedTargetsForTest (0);
-}
-
 // Every magnitude a host might send, from denormal-small to absurd.
 std::vector<float> wideRangeInput (int length)
 {
@@ -94,7 +79,7 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
                 runBandLoop (loop, vectorSums);
                 loop.samples = scalarSamples.data();
                 loop.harmonics = scalarHarmonics.data();
-                runBandLoopScalar (loop, scalarSums);
+                runBandLoopPerSample (loop, scalarSums);
 
                 int mismatches = 0;
                 for (size_t i = 0; i < input.size(); ++i)
@@ -123,10 +108,10 @@ TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
         for (int numChannels : { 2, 1 })
         {
             SCOPED_TRACE (numChannels);
-            ScalarThreeBandSplitter plain;
+            reference::Splitter plain;
             VectorThreeBandSplitter vector;
-            plain.prepare (44100.0);
-            vector.prepare (44100.0);
+            plain.prepare ({ 44100.0, 256, 2 });
+            vector.prepare ({ 44100.0, 256, 2 });
             std::vector<float> out[2][3][2];
             for (auto& splitter : out)
                 for (auto& band : splitter)
@@ -139,10 +124,9 @@ TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
                 const float* input[2] = { music[0].data() + at, music[1].data() + at };
                 for (int s = 0; s < 2; ++s)
                 {
-                    float* lows[2] = { out[s][0][0].data() + at, out[s][0][1].data() + at };
-                    float* mids[2] = { out[s][1][0].data() + at, out[s][1][1].data() + at };
-                    float* highs[2] = { out[s][2][0].data() + at, out[s][2][1].data() + at };
-                    float* const* bands[3] = { lows, mids, highs };
+                    ThreeBandBlock bands;
+                    for (size_t b = 0; b < 3; ++b)
+                        bands.channels[b] = { out[s][b][0].data() + at, out[s][b][1].data() + at };
                     (s == 0 ? static_cast<ThreeBandSplitter&> (plain) : vector).process (input, numChannels, n, bands);
                 }
             }
@@ -157,7 +141,7 @@ TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
 // and the scalar generators), on ten seconds of music at settings that cover every path.
 TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
 {
-    struct Case { const char* name; double rate; int block; std::vector<std::pair<const char*, float>> settings; bool graph; };
+    struct Case { const char* name; double rate; int block; Settings settings; bool graph; };
     const std::vector<Case> cases {
         { "defaults", 48000.0, 512, {}, false },
         { "drive 12, Pentode, graph", 48000.0, 512, { { "drive", 12.0f }, { "lowmode", 1.0f } }, true },
@@ -171,32 +155,26 @@ TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
     {
         SCOPED_TRACE (c.name);
         const auto input = musicLike (c.rate, (int) (10 * c.rate));
-        auto render = [&] (bool reference)
+        auto render = [&] (const EngineForms& engine)
         {
-            HarmonicsProcessor p;
-            p.useReferenceDsp (reference);
-            for (auto [id, value] : c.settings)
-                setParam (p, id, value);
-            p.prepareToPlay (c.rate, c.block);
-            if (c.graph)
-                p.graphReaders.fetch_add (1);
-            auto out = process (p, input, c.block);
+            auto p = makeProcessor (c.settings, c.rate, c.block, c.graph, engine);
+            auto out = process (*p, input, c.block);
             std::vector<float> harmonics;
-            for (auto& v : p.harmonicsRing)
+            for (auto& v : p->harmonicsRing)
                 harmonics.push_back (v.load());
             return std::make_pair (out, harmonics);
         };
-        const auto fast = render (false), reference = render (true);
+        const auto fast = render (vectorEngine()), slow = render (reference::engine());
 
         float peak = 0.0f, worst = 0.0f, worstHarmonics = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < input[0].size(); ++i)
             {
-                peak = std::max (peak, std::abs (reference.first[(size_t) ch][i]));
-                worst = std::max (worst, std::abs (fast.first[(size_t) ch][i] - reference.first[(size_t) ch][i]));
+                peak = std::max (peak, std::abs (slow.first[(size_t) ch][i]));
+                worst = std::max (worst, std::abs (fast.first[(size_t) ch][i] - slow.first[(size_t) ch][i]));
             }
         for (size_t i = 0; i < fast.second.size(); ++i)
-            worstHarmonics = std::max (worstHarmonics, std::abs (fast.second[i] - reference.second[i]));
+            worstHarmonics = std::max (worstHarmonics, std::abs (fast.second[i] - slow.second[i]));
         EXPECT_GT (peak, 0.1f);
         EXPECT_LE (worst, 1e-5f * peak);
         EXPECT_LE (worstHarmonics, 1e-5f * peak);

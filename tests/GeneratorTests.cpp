@@ -77,8 +77,9 @@ TEST (Generators, TrackerMatchGoalsAndLimits)
     auto settle = [rate] (double dry, double shaped, double added)
     {
         BandPowerTracker t;
+        t.prepare (rate, 256);
         for (int i = 0; i < 2000; ++i)
-            t.update ({ dry * 1024, shaped * 1024, added * 1024 }, 1024, 256, rate);
+            t.update ({ dry * 1024, shaped * 1024, added * 1024 }, 1024, 256);
         return t;
     };
 
@@ -97,7 +98,8 @@ TEST (Generators, TrackerMatchGoalsAndLimits)
 
     // 300 ms and 50 ms one-pole ballistics per sub-block.
     BandPowerTracker t;
-    t.update ({ 256.0, 256.0 / 16, 0 }, 256, 64, rate);
+    t.prepare (rate, 512);
+    t.update ({ 256.0, 256.0 / 16, 0 }, 256, 64);
     const float a = std::exp (-64.0f / (0.3f * 48000.0f));
     EXPECT_NEAR (t.dryPower, 1.0f - a, 1e-7f);
     const float goal = std::sqrt (t.dryPower / t.shapedPower);

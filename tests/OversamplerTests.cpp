@@ -1,3 +1,4 @@
+#include "OnEveryTarget.h"
 #include "plugin/dsp/Oversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -30,11 +31,14 @@ juce::dsp::Oversampling<float> makeReference (int channels)
 }
 } // namespace
 
-// The block-wise polyphase oversampler against juce::dsp::Oversampling with the same filters:
-// same latency, and the same up-sampled and round-trip signals. (The filters work in
-// fractions of the sample rate; the whole-processor comparison runs at several rates.)
-TEST (Oversampler, MatchesJucesOversampling)
+// The block-wise polyphase oversampler against juce::dsp::Oversampling with the same filters,
+// on every instruction set: same latency, and the same up-sampled and round-trip signals. (The
+// filters work in fractions of the sample rate; the whole-processor comparison runs at several
+// rates.)
+TEST (Oversampler, MatchesJucesOversamplingOnEveryTarget)
 {
+    testing_support::onEveryTarget ([]
+    {
         for (const char* kind : { "noise", "sine 0.45 fs", "impulse", "silence" })
             for (int block : { 1, 7, 64, 511, 512 })
             {
@@ -43,7 +47,7 @@ TEST (Oversampler, MatchesJucesOversampling)
                 auto reference = makeReference (2);
                 reference.initProcessing ((size_t) maxBlock);
                 vuruvidad::Oversampler4x fast;
-                fast.prepare (2, maxBlock);
+                fast.prepare ({ 48000.0, (juce::uint32) maxBlock, 2 });
                 EXPECT_EQ (fast.getLatencyInSamples(), reference.getLatencyInSamples());
 
                 const auto x = signal (kind, length);
@@ -83,4 +87,5 @@ TEST (Oversampler, MatchesJucesOversampling)
                 EXPECT_LT (worstUp, 1e-5f);
                 EXPECT_LT (worstOut, 1e-5f);
             }
+    });
 }

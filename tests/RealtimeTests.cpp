@@ -39,8 +39,7 @@ TEST (Realtime, GuardCountsAllocations)
 
 TEST (Realtime, ProcessBlockNeverAllocates)
 {
-    struct Setting { const char* id; float value; };
-    const std::vector<std::vector<Setting>> settings {
+    const std::vector<Settings> settings {
         {},
         { { "drive", 24.0f }, { "match", 1.0f }, { "lowmode", 0.0f }, { "midmode", 1.0f }, { "highmode", 2.0f } },
         { { "drive", 12.0f }, { "mix", 35.0f }, { "midsolo", 1.0f }, { "lowbyp", 1.0f } },
@@ -50,13 +49,8 @@ TEST (Realtime, ProcessBlockNeverAllocates)
     for (bool withGraph : { false, true })
         for (const auto& s : settings)
         {
-            HarmonicsProcessor p;
-            p.prepareToPlay (48000.0, 512);
-            if (withGraph)
-                p.graphReaders.fetch_add (1);
-            for (const auto& [id, value] : s)
-                setParam (p, id, value);
-            EXPECT_EQ (allocationsWhileProcessing (p), 0u) << "graph " << withGraph;
+            auto p = makeProcessor (s, 48000.0, 512, withGraph);
+            EXPECT_EQ (allocationsWhileProcessing (*p), 0u) << "graph " << withGraph;
         }
 }
 

@@ -126,7 +126,7 @@ TEST (State, RejectedBlocksChangeNothing)
         SCOPED_TRACE (what);
         HarmonicsProcessor p;
         setParam (p, "drive", 11.0f);
-        p.timerCallback();
+        p.getTypeLink().apply();
         ASSERT_TRUE (p.modesAreCaptured());
         const auto before = allValues (p);
         EXPECT_FALSE (p.loadState (block.getData(), (int) block.getSize()));
@@ -261,16 +261,16 @@ TEST (State, FuzzedBlocks)
 TEST (TypeLink, LinkedChangesSpreadWithinOneTick)
 {
     HarmonicsProcessor p;
-    p.timerCallback(); // first tick only captures
+    p.getTypeLink().apply(); // first tick only captures
     setParam (p, "midmode", 2.0f);
-    p.timerCallback();
+    p.getTypeLink().apply();
     EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 2.0f);
     EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
 
     // Several bands changed in one tick: the lowest wins.
     setParam (p, "highmode", 0.0f);
     setParam (p, "lowmode", 1.0f);
-    p.timerCallback();
+    p.getTypeLink().apply();
     for (auto* id : vuruvidad::ids::bandType)
         EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
     EXPECT_FLOAT_EQ (getParam (p, "mode"), 0.0f); // the legacy type is never touched
@@ -280,10 +280,10 @@ TEST (TypeLink, FreeBandsAreIndependentUntilLinked)
 {
     HarmonicsProcessor p;
     setParam (p, "modelink", 1.0f);
-    p.timerCallback();
+    p.getTypeLink().apply();
     setParam (p, "lowmode", 1.0f);
     setParam (p, "midmode", 2.0f);
-    p.timerCallback();
+    p.getTypeLink().apply();
     EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
     EXPECT_FLOAT_EQ (getParam (p, "midmode"), 2.0f);
     EXPECT_FLOAT_EQ (getParam (p, "highmode"), 0.0f);
@@ -293,10 +293,10 @@ TEST (TypeLink, FreeBandsAreIndependentUntilLinked)
     EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
     p.setBandMode (7, 0); // no such band
     EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
-    p.timerCallback();
+    p.getTypeLink().apply();
 
     setParam (p, "modelink", 0.0f);
-    p.timerCallback();
+    p.getTypeLink().apply();
     for (auto* id : vuruvidad::ids::bandType)
         EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
 }
@@ -322,11 +322,11 @@ TEST (TypeLink, FirstTickAfterALoadOnlyCaptures)
     source.getStateInformation (block);
 
     HarmonicsProcessor p;
-    p.timerCallback();
+    p.getTypeLink().apply();
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FALSE (p.modesAreCaptured());
-    p.timerCallback();
-    p.timerCallback();
+    p.getTypeLink().apply();
+    p.getTypeLink().apply();
     EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 0.0f);
     EXPECT_FLOAT_EQ (getParam (p, "midmode"), 1.0f);
     EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);

@@ -5,7 +5,9 @@
 #include <clocale>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support
@@ -50,6 +52,25 @@ inline void setParam (HarmonicsProcessor& p, const char* id, float rawValue)
 inline float getParam (HarmonicsProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();
+}
+
+// Parameter values by ID, in the parameter's own units (a choice by its index).
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// A processor with these settings, prepared as a host would (and with a graph open, if asked),
+// in the vectorised engine or another.
+inline std::unique_ptr<HarmonicsProcessor> makeProcessor (const Settings& settings = {}, double rate = 48000.0, int block = 512,
+                                                          bool graph = false,
+                                                          const vuruvidad::EngineForms& engine = vuruvidad::vectorEngine())
+{
+    auto p = std::make_unique<HarmonicsProcessor>();
+    p->useEngine (engine);
+    for (const auto& [id, value] : settings)
+        setParam (*p, id, value);
+    p->prepareToPlay (rate, block);
+    if (graph)
+        p->graphReaders.fetch_add (1);
+    return p;
 }
 
 // Runs a multichannel signal through the processor in host blocks of the given size.

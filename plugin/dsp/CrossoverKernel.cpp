@@ -1,4 +1,4 @@
-#include "Crossover.h"
+#include "CrossoverFilters.h"
 
 // Highway compiles this file once per instruction set and picks the best at run time.
 #undef HWY_TARGET_INCLUDE
@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
+// Notes for every target below:
+// - Highway 1.0.3 marks its emulated 128-bit target broken under GCC 12, so CPUs below SSE4 run
+//   HWY_SCALAR, which has no four-lane vectors: it steps the four lanes as plain arrays.
+// - This file compiles with -ffp-contract=off (cmake/VxPlugin.cmake): the recursions near the low
+//   split amplify rounding differences, and unfused they give the same results on every target.
 HWY_BEFORE_NAMESPACE();
 namespace vuruvidad
 {
@@ -21,9 +26,25 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
-                      const float* left, const float* right, int numSamples, float* const* const* bands, int numChannels)
+                      const float* left, const float* right, int numSamples, const ThreeBandBlock& bands, int numChannels)
 {
-    VectorThreeBandSplitter::splitPlain (split1, lowAllpass, split2, left, right, numSamples, bands, numChannels);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
+        const float x[4] = { l, r, l, r };
+        float split[4], lows[4], highs[4];
+        split1.process (x, split);
+        const float lowIn[4] = { split[0], split[1], split[0], split[1] };
+        const float highIn[4] = { split[2], split[3], split[2], split[3] };
+        lowAllpass.process (lowIn, lows);
+        split2.process (highIn, highs);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            bands.channels[0][(size_t) c][i] = lows[c] + lows[2 + c];
+            bands.channels[1][(size_t) c][i] = highs[c];
+            bands.channels[2][(size_t) c][i] = highs[2 + c];
+        }
+    }
 }
 #else
 using D = hn::FixedTag<float, 4>;
@@ -102,7 +123,7 @@ struct Lanes
 // stereo input is interleaved beforehand and the eight outputs per sample are sorted into the
 // bands afterwards, a chunk at a time.
 void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
-                      const float* left, const float* right, int numSamples, float* const* const* bands, int numChannels)
+                      const float* left, const float* right, int numSamples, const ThreeBandBlock& bands, int numChannels)
 {
     const D d;
     const hn::FixedTag<float, 8> d8;
@@ -112,6 +133,8 @@ void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4&
     // [lowL, lowR, lowL, lowR, highL, highR, highL, highR] from [lowL, lowR, highL, highR]
     const auto spread = hn::SetTableIndices (d8, std::array<int32_t, 8> { 0, 1, 0, 1, 2, 3, 2, 3 }.data());
 
+    // 64 samples of eight outputs fill 2 KiB, which stays in L1 between the recursion and the
+    // sorting into bands.
     constexpr int kChunk = 64;
     HWY_ALIGN float stereo[2 * kChunk];
     HWY_ALIGN float split[8 * kChunk];
@@ -133,9 +156,9 @@ void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4&
         }
         for (int c = 0; c < numChannels; ++c)
         {
-            float* low = bands[0][c] + start;
-            float* mid = bands[1][c] + start;
-            float* high = bands[2][c] + start;
+            float* low = bands.channels[0][(size_t) c] + start;
+            float* mid = bands.channels[1][(size_t) c] + start;
+            float* high = bands.channels[2][(size_t) c] + start;
             for (int i = 0; i < n; ++i)
             {
                 const float* parts = split + 8 * i;
@@ -150,7 +173,7 @@ void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4&
 }
 #else
 void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
-                      const float* left, const float* right, int numSamples, float* const* const* bands, int numChannels)
+                      const float* left, const float* right, int numSamples, const ThreeBandBlock& bands, int numChannels)
 {
     const D d;
     Lanes<D> first (d, split1, nullptr), lowPart (d, lowAllpass, nullptr), highPart (d, split2, nullptr);
@@ -164,9 +187,9 @@ void SplitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4&
         hn::Store (highPart.process (hn::ConcatUpperUpper (d, split, split)), d, highs);
         for (int c = 0; c < numChannels; ++c)
         {
-            bands[0][c][i] = lows[c];
-            bands[1][c][i] = highs[c];
-            bands[2][c][i] = highs[2 + c];
+            bands.channels[0][(size_t) c][i] = lows[c];
+            bands.channels[1][(size_t) c][i] = highs[c];
+            bands.channels[2][(size_t) c][i] = highs[2 + c];
         }
     }
     first.store (d);
@@ -185,7 +208,7 @@ namespace vuruvidad
 HWY_EXPORT (SplitThreeBands);
 
 void splitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
-                      const float* left, const float* right, int numSamples, float* const* const* bands,
+                      const float* left, const float* right, int numSamples, const ThreeBandBlock& bands,
                       int numChannels) noexcept
 {
     HWY_DYNAMIC_DISPATCH (SplitThreeBands) (split1, lowAllpass, split2, left, right, numSamples, bands, numChannels);

@@ -10,6 +10,11 @@
 #include <hwy/contrib/math/math-inl.h>
 #include <hwy/highway.h>
 
+// Notes for every target below:
+// - Highway 1.0.3 marks its emulated 128-bit target broken under GCC 12, so CPUs below SSE4 run
+//   HWY_SCALAR, whose one-lane vectors lack the ops used here: it runs the per-sample loop.
+// - This file compiles with the default -ffp-contract: results are checked against the
+//   per-sample loop within a few roundings, not bit for bit.
 HWY_BEFORE_NAMESPACE();
 namespace vuruvidad
 {
@@ -46,22 +51,22 @@ HWY_INLINE V scaledTanh (D d, V x, V scale)
 template <GeneratorType type, class D, class V>
 HWY_INLINE V shaped (D d, V u, V inversePreGain)
 {
+    using namespace shaping;
     if constexpr (type == pentode)
     {
-        const V cubic = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, 0.33f), u), u), u);
+        const V cubic = hn::Mul (hn::Mul (hn::Mul (hn::Set (d, kPentodeCubic), u), u), u);
         return scaledTanh (d, hn::Add (u, cubic), inversePreGain);
     }
     else if constexpr (type == tape)
     {
-        const V y = hn::Mul (hn::Set (d, 0.636619747f), hn::Atan (d, hn::Mul (hn::Set (d, 1.57079637f), u)));
+        const V y = hn::Mul (hn::Set (d, kTwoOverPi), hn::Atan (d, hn::Mul (hn::Set (d, kHalfPi), u)));
         return hn::Mul (y, inversePreGain);
     }
     else
     {
-        // Asymmetric: softer on the positive side, so it adds even harmonics too.
         const auto positive = hn::Ge (u, hn::Zero (d));
-        const V k = hn::IfThenElse (positive, hn::Set (d, 0.7f), hn::Set (d, 1.5f));
-        const V inverseK = hn::IfThenElse (positive, hn::Set (d, 1.0f / 0.7f), hn::Set (d, 1.0f / 1.5f));
+        const V k = hn::IfThenElse (positive, hn::Set (d, kTriodePositiveK), hn::Set (d, kTriodeNegativeK));
+        const V inverseK = hn::IfThenElse (positive, hn::Set (d, 1.0f / kTriodePositiveK), hn::Set (d, 1.0f / kTriodeNegativeK));
         return scaledTanh (d, hn::Mul (k, u), hn::Mul (inverseK, inversePreGain));
     }
 }
@@ -71,7 +76,7 @@ HWY_INLINE V shaped (D d, V u, V inversePreGain)
 template <GeneratorType type>
 HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 {
-    runBandLoopScalar<type> (loop, 0, sums);
+    runBandLoopPerSample<type> (loop, sums);
 }
 #else
 // steady: no ramp moves in this sub-block (the usual case), so the drive and blend gains, and
@@ -89,7 +94,7 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     const V g0 = hn::Set (d, loop.g0), gStep = hn::Set (d, loop.gStep);
     const V o0 = hn::Set (d, loop.o0), oStep = hn::Set (d, loop.oStep);
     const V m0 = hn::Set (d, loop.m0), mStep = hn::Set (d, loop.mStep);
-    const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, 0.25f);
+    const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, shaping::kPreGain);
     const V harmonicsScale = hn::Set (d, loop.harmonicsScale);
     const V rampStart = hn::Set (d, (float) loop.rampStart), rampStride = hn::Set (d, (float) loop.rampStride);
     auto rampIndex = [&] (int i) { return hn::Add (hn::Mul (hn::Iota (d, (float) i), rampStride), rampStart); };
@@ -146,7 +151,9 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 
     auto shapeVector = [&] (int i, float* samples, float* harmonics) { blendIn (i, samples, harmonics, shape (i, samples)); };
 
-    constexpr int kChunk = 256; // a multiple of every vector width
+    // Shaped samples wait here between the passes: 1 KiB stays in L1 next to the samples, and
+    // 256 is a multiple of every vector width.
+    constexpr int kChunk = 256;
     HWY_ALIGN float chunk[kChunk];
     const int whole = loop.numSamples - loop.numSamples % lanes;
     for (int start = 0; start < whole; start += kChunk)
@@ -192,13 +199,7 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 
 void RunBandLoop (const BandLoop& loop, BandSums& sums)
 {
-    switch (loop.type)
-    {
-        case pentode: bandLoop<pentode> (loop, sums); break;
-        case tape:    bandLoop<tape> (loop, sums); break;
-        case triode:
-        default:      bandLoop<triode> (loop, sums); break;
-    }
+    withGeneratorType (loop.type, [&] (auto type) { bandLoop<decltype (type)::value> (loop, sums); });
 }
 } // namespace HWY_NAMESPACE
 } // namespace vuruvidad
@@ -212,17 +213,6 @@ HWY_EXPORT (RunBandLoop);
 void runBandLoop (const BandLoop& loop, BandSums& sums) noexcept
 {
     HWY_DYNAMIC_DISPATCH (RunBandLoop) (loop, sums);
-}
-
-void runBandLoopScalar (const BandLoop& loop, BandSums& sums) noexcept
-{
-    switch (loop.type)
-    {
-        case pentode: runBandLoopScalar<pentode> (loop, 0, sums); break;
-        case tape:    runBandLoopScalar<tape> (loop, 0, sums); break;
-        case triode:
-        default:      runBandLoopScalar<triode> (loop, 0, sums); break;
-    }
 }
 } // namespace vuruvidad
 #endif

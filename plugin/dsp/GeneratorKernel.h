@@ -27,14 +27,12 @@ struct BandLoop
 // Runs the loop and adds x^2, w^2 and d^2 to the sums.
 void runBandLoop (const BandLoop& loop, BandSums& sums) noexcept;
 
-// The plain per-sample loop with shapeSample(): the reference for tests and benchmarks.
-void runBandLoopScalar (const BandLoop& loop, BandSums& sums) noexcept;
-
-// The same for samples [from, numSamples).
+// The loop one sample at a time through shapeSample(): the definition the vector code is
+// checked against, and what runs where no vector unit is used.
 template <GeneratorType type>
-inline void runBandLoopScalar (const BandLoop& loop, int from, BandSums& sums) noexcept
+inline void runBandLoopPerSample (const BandLoop& loop, BandSums& sums) noexcept
 {
-    for (int i = from; i < loop.numSamples; ++i)
+    for (int i = 0; i < loop.numSamples; ++i)
     {
         const auto j = (float) (loop.rampStart + loop.rampStride * i);
         const float g = loop.g0 + loop.gStep * j;
@@ -45,5 +43,10 @@ inline void runBandLoopScalar (const BandLoop& loop, int from, BandSums& sums) n
         if (loop.harmonics != nullptr)
             loop.harmonics[i] += s.d * blend * loop.harmonicsScale;
     }
+}
+
+inline void runBandLoopPerSample (const BandLoop& loop, BandSums& sums) noexcept
+{
+    withGeneratorType (loop.type, [&] (auto type) { runBandLoopPerSample<decltype (type)::value> (loop, sums); });
 }
 } // namespace vuruvidad

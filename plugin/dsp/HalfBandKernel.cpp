@@ -9,6 +9,11 @@
 
 #include <hwy/highway.h>
 
+// Notes for every target below:
+// - Highway 1.0.3 marks its emulated 128-bit target broken under GCC 12, so CPUs below SSE4 run
+//   HWY_SCALAR, whose one-lane vectors lack the concatenations used here: it takes plain loops.
+// - This file compiles with the default -ffp-contract: the multiply-adds are written as fused
+//   (MulAdd, fusedMulAdd), so every target rounds them alike wherever it fuses.
 HWY_BEFORE_NAMESPACE();
 namespace vuruvidad
 {
@@ -68,8 +73,7 @@ void FoldedFir (const FoldedFirTaps& fir, const float* newest, const float* cent
     }
 }
 
-// Arranged so that one multiply-add per sample waits on the previous output; the two channels'
-// chains overlap.
+// a * b + c, fused where the target fuses, like the vector lanes.
 HWY_INLINE float fusedMulAdd (float a, float b, float c)
 {
 #if HWY_NATIVE_FMA
@@ -79,6 +83,8 @@ HWY_INLINE float fusedMulAdd (float a, float b, float c)
 #endif
 }
 
+// Arranged so that one multiply-add per sample waits on the previous output; the two channels'
+// chains overlap.
 void ThiranAllpass (float alpha, AllpassState& stateA, float* a, AllpassState* stateB, float* b, int n)
 {
     float xA1 = stateA.previousInput, yA = stateA.previousOutput;
@@ -134,10 +140,10 @@ void Interleave (const float* even, const float* odd, float oddScale, float* out
 // even[i] = in[2i], odd[i] = in[2i + 1].
 void Deinterleave (const float* in, float* even, float* odd, int n)
 {
-    const hn::ScalableTag<float> d;
-    const int lanes = (int) hn::Lanes (d);
     int i = 0;
 #if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<float> d;
+    const int lanes = (int) hn::Lanes (d);
     for (; i + lanes <= n; i += lanes)
     {
         const auto lo = hn::LoadU (d, in + 2 * i), hi = hn::LoadU (d, in + 2 * i + lanes);

@@ -143,12 +143,15 @@ Oversampler4x::Oversampler4x()
     allpassAlpha = (1.0f - fractionalDelay) / (1.0f + fractionalDelay);
 }
 
-void Oversampler4x::prepare (int numChannels, int maxBlockSize)
+void Oversampler4x::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const auto numChannels = (int) spec.numChannels;
+    const auto maxBlockSize = (int) spec.maximumBlockSize;
     first.prepare (numChannels, maxBlockSize);
     second.prepare (numChannels, 2 * maxBlockSize);
     doubleRate.assign ((size_t) numChannels, AlignedSamples ((size_t) (2 * maxBlockSize), 0.0f));
     delays.assign ((size_t) numChannels, {});
+    reset();
 }
 
 void Oversampler4x::reset() noexcept

@@ -2,6 +2,8 @@
 
 #include "HalfBandKernel.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -52,7 +54,9 @@ public:
 
     virtual ~FourTimesOversampler() = default;
 
-    virtual void prepare (int numChannels, int maxBlockSize) = 0;
+    // Sizes everything for spec.numChannels channels of up to spec.maximumBlockSize samples at
+    // the host rate, and clears the filters' state.
+    virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
     virtual void reset() noexcept = 0;
     // Whole samples at the host rate (integer latency).
     virtual float getLatencyInSamples() const noexcept = 0;
@@ -138,7 +142,7 @@ class Oversampler4x final : public FourTimesOversampler
 public:
     Oversampler4x();
 
-    void prepare (int numChannels, int maxBlockSize) override;
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() noexcept override;
     float getLatencyInSamples() const noexcept override { return uncompensatedLatency + fractionalDelay; }
 

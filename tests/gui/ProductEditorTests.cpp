@@ -277,7 +277,7 @@ TEST (ProductEditor, TypeAndLinkClicks)
     // The processor's type-link timer is stopped so that the clicks show their own effect; its
     // ticks are called by hand where the test needs them (the first one only captures the types).
     p.stopTimer();
-    p.timerCallback();
+    p.getTypeLink().apply();
     TempFolder temp;
     Window w (p, temp.file ("size.txt"));
     auto& product = w.product();
@@ -304,7 +304,7 @@ TEST (ProductEditor, TypeAndLinkClicks)
 
     // LINK on again, once the type link has seen the free change: the bands align on the
     // Low type at once, through the click's own call to the type link.
-    p.timerCallback();
+    p.getTypeLink().apply();
     click (product.getLinkButton());
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);

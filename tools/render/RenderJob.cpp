@@ -77,11 +77,11 @@ std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) con
     if (session && ! processor.loadState (session->getData(), (int) session->getSize()))
         return "the session is not a VX Vuruvidad session";
     // As in a running host: the type link has seen the session before the settings change.
-    processor.timerCallback();
+    processor.getTypeLink().apply();
     for (const auto& [id, text] : changes)
         if (auto problem = applySetting (processor, id, text))
             return problem;
-    processor.timerCallback();
+    processor.getTypeLink().apply();
     return std::nullopt;
 }
 

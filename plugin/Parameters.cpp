@@ -1,0 +1,69 @@
+#include "Parameters.h"
+
+namespace vuruvidad
+{
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout params;
+
+    auto addFloat = [&params] (const char* id, const char* name, float lo, float hi, float step, float def, const char* label)
+    {
+        params.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                                 juce::NormalisableRange<float> { lo, hi, step, 1.0f },
+                                                                 def, juce::AudioParameterFloatAttributes().withLabel (label)));
+    };
+    auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames)
+    {
+        params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choiceNames, 0));
+    };
+
+    const juce::StringArray types { "Triode", "Pentode", "Tape" };
+
+    addFloat (ids::drive, "Drive", 0.0f, 24.0f, 0.1f, 0.0f, "dB");
+    addFloat (ids::low, "Low", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    addFloat (ids::mid, "Mid", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    addFloat (ids::high, "High", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    addChoice (ids::mode, "Tube (old sessions)", types);
+    addChoice (ids::bypass, "Bypass", { "Active", "Bypass" });
+
+    const char* bandNames[ids::numBands] = { "Low", "Mid", "High" };
+    for (int b = 0; b < ids::numBands; ++b)
+    {
+        const juce::String name (bandNames[b]);
+        addChoice (ids::bandSwitch[b], name + " On", { "Active", "Off" });
+        addChoice (ids::bandType[b], name + " Type", types);
+        addChoice (ids::bandSolo[b], name + " Solo", { "Off", "Solo" });
+    }
+
+    addChoice (ids::modelink, "Type Link", { "Linked", "Free" });
+    addChoice (ids::match, "Match", { "Off", "On" });
+    addFloat (ids::mix, "Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
+    return params;
+}
+
+FloatReading::FloatReading (juce::AudioProcessorValueTreeState& tree, const char* id)
+    : raw (tree.getRawParameterValue (id))
+{
+    const auto* parameter = tree.getParameter (id);
+    const auto& range = parameter->getNormalisableRange();
+    lowest = range.start;
+    highest = range.end;
+    fallback = parameter->convertFrom0to1 (parameter->getDefaultValue());
+}
+
+ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
+    : drive (tree, ids::drive),
+      mix (tree, ids::mix),
+      amount { FloatReading (tree, ids::low), FloatReading (tree, ids::mid), FloatReading (tree, ids::high) },
+      bypass (*tree.getRawParameterValue (ids::bypass)),
+      modelink (*tree.getRawParameterValue (ids::modelink)),
+      match (*tree.getRawParameterValue (ids::match))
+{
+    for (size_t b = 0; b < (size_t) ids::numBands; ++b)
+    {
+        bandSwitch[b] = tree.getRawParameterValue (ids::bandSwitch[b]);
+        type[b] = tree.getRawParameterValue (ids::bandType[b]);
+        solo[b] = tree.getRawParameterValue (ids::bandSolo[b]);
+    }
+}
+} // namespace vuruvidad

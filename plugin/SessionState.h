@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Parameters.h"
+
+namespace vuruvidad
+{
+// Sessions: the parameter tree as one line of XML in JUCE's binary wrapper ("VC2!", the text
+// length, the text, a zero byte), read back without trusting a byte of it. Sessions saved before
+// each band had its own type get the legacy "mode" on all three bands.
+class SessionState
+{
+public:
+    explicit SessionState (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
+
+    void save (juce::MemoryBlock& destData) const;
+
+    // Applies a saved session; returns false (and changes nothing) when the block is rejected.
+    bool load (const void* data, int sizeInBytes);
+
+private:
+    juce::AudioProcessorValueTreeState& parameters;
+};
+} // namespace vuruvidad

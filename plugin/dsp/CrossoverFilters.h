@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+// Linkwitz-Riley building blocks of the three-band split, and the vector kernel that runs them.
+namespace vuruvidad
+{
+struct BiquadCoefficients
+{
+    double b0, b1, b2, a1, a2;
+};
+
+enum class CrossoverSide { lowpass, highpass };
+
+// Second-order Butterworth section (Q = 1/sqrt 2); two in series give a 4th-order Linkwitz-Riley.
+inline BiquadCoefficients designButterworth (CrossoverSide side, double frequency, double sampleRate) noexcept
+{
+    const double w0 = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    const double c = std::cos (w0);
+    const double alpha = std::sin (w0) / 1.41421356;
+    const double a0 = 1.0 + alpha;
+
+    BiquadCoefficients k {};
+    if (side == CrossoverSide::lowpass)
+    {
+        k.b0 = (1.0 - c) / 2.0 / a0;
+        k.b1 = (1.0 - c) / a0;
+    }
+    else
+    {
+        k.b0 = (1.0 + c) / 2.0 / a0;
+        k.b1 = -(1.0 + c) / a0;
+    }
+    k.b2 = k.b0;
+    k.a1 = -2.0 * c / a0;
+    k.a2 = (1.0 - alpha) / a0;
+    return k;
+}
+
+constexpr double kLowCrossoverHz = 200.0;
+
+inline double upperCrossoverHz (double sampleRate) noexcept
+{
+    return std::fmin (0.45 * sampleRate, 4000.0);
+}
+
+// Three bands of one or two channels: band b's channel c starts at channels[b][c].
+struct ThreeBandBlock
+{
+    std::array<std::array<float*, 2>, 3> channels {};
+};
+
+// Four Linkwitz-Riley filters side by side, one per lane: each step runs the four as one
+// vector operation (plain arrays the compiler vectorises on any x86-64).
+struct FourLaneLr4
+{
+    static constexpr int kLanes = 4;
+    struct Section
+    {
+        alignas (16) float b0[kLanes] {}, b1[kLanes] {}, b2[kLanes] {}, a1[kLanes] {}, a2[kLanes] {};
+        alignas (16) float s1[kLanes] {}, s2[kLanes] {};
+    };
+    Section sections[2];
+
+    // New coefficients for one lane; the filter's state carries on.
+    void setLane (int lane, const BiquadCoefficients& k) noexcept
+    {
+        for (auto& s : sections)
+        {
+            s.b0[lane] = (float) k.b0; s.b1[lane] = (float) k.b1; s.b2[lane] = (float) k.b2;
+            s.a1[lane] = (float) k.a1; s.a2[lane] = (float) k.a2;
+        }
+    }
+
+    // Two transposed direct form II sections, on four lanes.
+    inline void process (const float (&x)[kLanes], float (&y)[kLanes]) noexcept
+    {
+        alignas (16) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = x[l];
+        for (auto& s : sections)
+            for (int l = 0; l < kLanes; ++l)
+            {
+                const float out = s.b0[l] * v[l] + s.s1[l];
+                s.s1[l] = s.b1[l] * v[l] - s.a1[l] * out + s.s2[l];
+                s.s2[l] = s.b2[l] * v[l] - s.a2[l] * out;
+                v[l] = out;
+            }
+        for (int l = 0; l < kLanes; ++l)
+            y[l] = v[l];
+    }
+
+    void resetState() noexcept
+    {
+        for (auto& s : sections)
+            for (int l = 0; l < kLanes; ++l)
+                s.s1[l] = s.s2[l] = 0.0f;
+    }
+};
+
+// The split's three four-lane filters over a block: split1 holds the low split's low-pass and
+// high-pass of left and right, lowAllpass the high split's two parts for the lows, and split2
+// the high split of the highs. Vectorised with Google Highway, dispatched at run time; the
+// results equal the filters stepped one sample and one channel at a time, bit for bit.
+void splitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
+                      const float* left, const float* right, int numSamples, const ThreeBandBlock& bands,
+                      int numChannels) noexcept;
+} // namespace vuruvidad

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+namespace testing_support
+{
+// Runs a test body once for every instruction set Highway built for and this CPU has (AVX-512,
+// AVX2, SSE4, scalar, ...), so the paths that CPUs older than the test machine's take are
+// covered too.
+template <typename Body>
+void onEveryTarget (Body body)
+{
+    const auto targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE (targets.empty());
+    for (auto target : targets)
+    {
+        SCOPED_TRACE (hwy::TargetName (target));
+        hwy::SetSupportedTargetsForTest (target);
+        body();
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+} // namespace testing_support

@@ -1,0 +1,109 @@
+#include "ReferenceEngine.h"
+
+namespace vuruvidad::reference
+{
+const EngineForms& engine()
+{
+    static const EngineForms forms {
+        [] () -> std::unique_ptr<ThreeBandSplitter> { return std::make_unique<Splitter>(); },
+        [] () -> std::unique_ptr<FourTimesOversampler> { return std::make_unique<Oversampler>(); },
+        [] (const BandLoop& loop, BandSums& sums) noexcept { runBandLoopPerSample (loop, sums); },
+    };
+    return forms;
+}
+
+//==============================================================================
+void Splitter::setCrossoverFrequencies (double lowHz, double highHz) noexcept
+{
+    const auto highLowpass = designButterworth (CrossoverSide::lowpass, highHz, sampleRate);
+    const auto highHighpass = designButterworth (CrossoverSide::highpass, highHz, sampleRate);
+    lowSplitLowpass.setCoefficients (designButterworth (CrossoverSide::lowpass, lowHz, sampleRate));
+    lowSplitHighpass.setCoefficients (designButterworth (CrossoverSide::highpass, lowHz, sampleRate));
+    highSplitLowpass.setCoefficients (highLowpass);
+    lowAllpassLowpass.setCoefficients (highLowpass);
+    highSplitHighpass.setCoefficients (highHighpass);
+    lowAllpassHighpass.setCoefficients (highHighpass);
+}
+
+void Splitter::reset() noexcept
+{
+    for (auto* f : { &lowSplitLowpass, &lowSplitHighpass, &highSplitLowpass, &highSplitHighpass, &lowAllpassLowpass, &lowAllpassHighpass })
+        f->resetState();
+}
+
+void Splitter::process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* in = input[c];
+        float* low = bands.channels[0][(size_t) c];
+        float* mid = bands.channels[1][(size_t) c];
+        float* high = bands.channels[2][(size_t) c];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float lows = lowSplitLowpass.process (c, in[i]);
+            const float highs = lowSplitHighpass.process (c, in[i]);
+            low[i] = lowAllpassLowpass.process (c, lows) + lowAllpassHighpass.process (c, lows);
+            mid[i] = highSplitLowpass.process (c, highs);
+            high[i] = highSplitHighpass.process (c, highs);
+        }
+    }
+}
+
+//==============================================================================
+void Oversampler::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto numChannels = (int) spec.numChannels;
+    const auto maxBlockSize = (int) spec.maximumBlockSize;
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
+        (size_t) numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampling->initProcessing ((size_t) maxBlockSize);
+    oversampling->reset();
+    silence.setSize (numChannels, maxBlockSize);
+    silence.clear();
+    phaseBuffers.setSize (2 * numChannels, 2 * maxBlockSize);
+    phaseBuffers.clear();
+}
+
+void Oversampler::processUp (float* const* input, int numChannels, int numSamples) noexcept
+{
+    oversampled = oversampling->processSamplesUp (juce::dsp::AudioBlock<float> (input, (size_t) numChannels, (size_t) numSamples));
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* samples = oversampled.getChannelPointer ((size_t) c);
+        const auto phases = getOversampled (c);
+        for (int m = 0; m < 2 * numSamples; ++m)
+        {
+            phases.even[m] = samples[2 * m];
+            phases.odd[m] = samples[2 * m + 1];
+        }
+    }
+}
+
+// JUCE's oversampler hands out its buffer only from an up-sampling pass: run one on silence.
+void Oversampler::prepareDownOnly (int numSamples) noexcept
+{
+    processUp (silence.getArrayOfWritePointers(), silence.getNumChannels(), numSamples);
+}
+
+OversampledPhases Oversampler::getOversampled (int channel) noexcept
+{
+    return { phaseBuffers.getWritePointer (2 * channel), phaseBuffers.getWritePointer (2 * channel + 1) };
+}
+
+void Oversampler::processDown (float* const* output, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = oversampled.getChannelPointer ((size_t) c);
+        const auto phases = getOversampled (c);
+        for (int m = 0; m < 2 * numSamples; ++m)
+        {
+            samples[2 * m] = phases.even[m];
+            samples[2 * m + 1] = phases.odd[m];
+        }
+    }
+    juce::dsp::AudioBlock<float> block (output, (size_t) numChannels, (size_t) numSamples);
+    oversampling->processSamplesDown (block);
+}
+} // namespace vuruvidad::reference

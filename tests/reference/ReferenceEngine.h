@@ -1,0 +1,89 @@
+#pragma once
+
+#include "plugin/Band.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+// The reference engine: the same processing in its plainest form, kept for the tests and the
+// benchmark, never shipped. The crossover steps six stereo Linkwitz-Riley filters one sample
+// and one channel at a time, the oversampling is juce::dsp::Oversampling, and the band loop
+// runs one sample at a time through the generators' definitions (std::tanh, std::atan).
+namespace vuruvidad::reference
+{
+// processor.useEngine (reference::engine()) before prepareToPlay.
+const EngineForms& engine();
+
+// One transposed direct form II section.
+struct Biquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+
+    float process (float x) noexcept
+    {
+        const float y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// Fourth-order Linkwitz-Riley filter for two channels: two identical sections per channel.
+struct StereoLr4
+{
+    Biquad sections[2][2]; // [channel][section]
+
+    void setCoefficients (const BiquadCoefficients& k) noexcept
+    {
+        for (auto& channel : sections)
+            for (auto& s : channel)
+            {
+                s.b0 = (float) k.b0; s.b1 = (float) k.b1; s.b2 = (float) k.b2;
+                s.a1 = (float) k.a1; s.a2 = (float) k.a2;
+            }
+    }
+
+    float process (int channel, float x) noexcept { return sections[channel][1].process (sections[channel][0].process (x)); }
+
+    void resetState() noexcept
+    {
+        for (auto& channel : sections)
+            for (auto& s : channel)
+                s.s1 = s.s2 = 0.0f;
+    }
+};
+
+class Splitter final : public ThreeBandSplitter
+{
+public:
+    void setCrossoverFrequencies (double lowHz, double highHz) noexcept override;
+    void reset() noexcept override;
+    void process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override;
+
+private:
+    StereoLr4 lowSplitLowpass, lowSplitHighpass, highSplitLowpass, highSplitHighpass, lowAllpassLowpass, lowAllpassHighpass;
+};
+
+// juce::dsp::Oversampling<float> with the band chain's settings (two half-band equiripple FIR
+// stages, maximum quality, integer latency).
+class Oversampler final : public FourTimesOversampler
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void reset() noexcept override { oversampling->reset(); }
+    float getLatencyInSamples() const noexcept override { return oversampling->getLatencyInSamples(); }
+    void processUp (float* const* input, int numChannels, int numSamples) noexcept override;
+    void prepareDownOnly (int numSamples) noexcept override;
+    OversampledPhases getOversampled (int channel) noexcept override;
+    void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
+
+private:
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    juce::dsp::AudioBlock<float> oversampled;
+    juce::AudioBuffer<float> silence;
+    juce::AudioBuffer<float> phaseBuffers; // even and odd phase of each channel
+};
+} // namespace vuruvidad::reference
