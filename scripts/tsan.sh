@@ -11,7 +11,8 @@ started=$SECONDS
 bash "$root/scripts/setup.sh"
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread > /dev/null
+# Optimised: at -O0 under TSan the editor paints only a few times in the stress test's 10 s.
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_SANITIZE=thread > /dev/null
 cmake --build "$tsan" --target vuruvidad_tests --parallel "$(nproc)"
 
 echo
