@@ -62,6 +62,8 @@ bool Band::process (const SubBlock& block, const BandSettings& settings, const s
     loop.oStep = (o1 - onGain) * scale;
     loop.m0 = block.mixStart;
     loop.mStep = (block.mixTarget - block.mixStart) * scale;
+    loop.k0 = block.keepStart;
+    loop.kStep = (block.keepTarget - block.keepStart) * scale;
     loop.match = block.match;
     loop.matchGain = tracker.matchGain;
     loop.harmonicsScale = 1.0f / (float) nch;

@@ -29,6 +29,7 @@ struct SubBlock
     int numChannels = 1; // of the host's audio: 1 or 2
     float driveDb = 0.0f;
     float mixStart = 1.0f, mixTarget = 1.0f; // the mix glides from one to the other
+    float keepStart = 1.0f, keepTarget = 1.0f; // the unshaped band kept: 1, or 0 for delta listening
     bool match = false;
     bool anySolo = false;
     OversampledPhases harmonics; // where the bands add their harmonics; null without a graph

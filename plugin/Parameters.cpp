@@ -1,7 +1,42 @@
 #include "Parameters.h"
 
+#include "NumberText.h"
+
 namespace vuruvidad
 {
+juce::String frequencyText (float hz)
+{
+    return juce::String (juce::roundToInt (hz));
+}
+
+std::optional<float> parseFrequency (const juce::String& text)
+{
+    auto number = text.trim().toLowerCase();
+    double scale = 1.0;
+    if (number.endsWith ("hz"))
+        number = number.dropLastCharacters (2).trimEnd();
+    if (number.endsWith ("k"))
+    {
+        number = number.dropLastCharacters (1).trimEnd();
+        scale = 1000.0;
+    }
+    const auto value = parseFiniteNumber (number);
+    if (! value.has_value())
+        return std::nullopt;
+    return (float) (*value * scale);
+}
+
+namespace
+{
+// A frequency range that moves in octaves: equal steps of the host's 0..1 are equal intervals.
+juce::NormalisableRange<float> logFrequencyRange (float lowest, float highest)
+{
+    return { lowest, highest,
+             [] (float start, float end, float proportion) { return start * std::pow (end / start, proportion); },
+             [] (float start, float end, float hz) { return std::log (hz / start) / std::log (end / start); } };
+}
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout params;
@@ -38,6 +73,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addChoice (ids::modelink, "Type Link", { "Linked", "Free" });
     addChoice (ids::match, "Match", { "Off", "On" });
     addFloat (ids::mix, "Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
+
+    auto addSplit = [&params] (const char* id, const char* name, float lowest, float highest, float def)
+    {
+        params.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, logFrequencyRange (lowest, highest), def,
+            juce::AudioParameterFloatAttributes()
+                .withLabel ("Hz")
+                .withStringFromValueFunction ([] (float hz, int) { return frequencyText (hz); })
+                .withValueFromStringFunction ([def, lowest, highest] (const juce::String& text)
+                                              { return std::clamp (parseFrequency (text).value_or (def), lowest, highest); })));
+    };
+    addSplit (ids::lowsplit, "Low Split", 40.0f, 1000.0f, 200.0f);
+    addSplit (ids::highsplit, "High Split", 1000.0f, 16000.0f, 4000.0f);
+    addChoice (ids::delta, "Delta", { "Off", "On" });
     return params;
 }
 
@@ -54,10 +103,13 @@ FloatReading::FloatReading (juce::AudioProcessorValueTreeState& tree, const char
 ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
     : drive (tree, ids::drive),
       mix (tree, ids::mix),
+      lowSplit (tree, ids::lowsplit),
+      highSplit (tree, ids::highsplit),
       amount { FloatReading (tree, ids::low), FloatReading (tree, ids::mid), FloatReading (tree, ids::high) },
       bypass (*tree.getRawParameterValue (ids::bypass)),
       modelink (*tree.getRawParameterValue (ids::modelink)),
-      match (*tree.getRawParameterValue (ids::match))
+      match (*tree.getRawParameterValue (ids::match)),
+      delta (*tree.getRawParameterValue (ids::delta))
 {
     for (size_t b = 0; b < (size_t) ids::numBands; ++b)
     {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 // Parameter IDs: keys of the parameter tree, of saved sessions and of every editor binding.
 // The strings are stored in users' sessions and never change.
@@ -36,6 +37,10 @@ inline constexpr const char* highsolo = "highsolo";
 inline constexpr const char* modelink = "modelink";
 inline constexpr const char* match = "match";
 inline constexpr const char* mix = "mix";
+// Added after the first release, after "mix" in host order.
+inline constexpr const char* lowsplit = "lowsplit";
+inline constexpr const char* highsplit = "highsplit";
+inline constexpr const char* delta = "delta";
 
 inline constexpr int numBands = 3;
 
@@ -48,7 +53,8 @@ inline constexpr const char* bandSolo[numBands] = { lowsolo, midsolo, highsolo }
 // Host order.
 inline constexpr const char* all[] = { drive, low, mid, high, mode, bypass,
                                        lowbyp, lowmode, lowsolo, midbyp, midmode, midsolo,
-                                       highbyp, highmode, highsolo, modelink, match, mix };
+                                       highbyp, highmode, highsolo, modelink, match, mix,
+                                       lowsplit, highsplit, delta };
 inline constexpr int numParameters = (int) (sizeof (all) / sizeof (all[0]));
 } // namespace vuruvidad::ids
 
@@ -60,6 +66,7 @@ enum Bypass { processing = 0, bypassed = 1 };
 enum Solo { notSoloed = 0, soloed = 1 };
 enum TypeLink { linked = 0, free = 1 };
 enum Match { matchOff = 0, matchOn = 1 };
+enum Delta { deltaOff = 0, deltaOn = 1 };
 // Generator types (every band's type and the legacy "mode"): see GeneratorType.
 } // namespace vuruvidad::choices
 
@@ -67,6 +74,12 @@ namespace vuruvidad
 {
 // The parameters in host order, with their ranges, defaults and labels.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// A split frequency as parameter text: whole hertz ("212", "4000"; hosts add the label "Hz").
+juce::String frequencyText (float hz);
+// The frequency a user typed, in hertz: "4000", "4 kHz", "4k", "4.3k", "212 Hz", read without
+// the locale; nothing when the text is not a frequency.
+std::optional<float> parseFrequency (const juce::String& text);
 
 // A choice parameter's raw value as its choice index (0 for anything not finite).
 inline int choiceIndex (const std::atomic<float>& raw) noexcept
@@ -101,16 +114,18 @@ struct ParameterReadings
 {
     explicit ParameterReadings (juce::AudioProcessorValueTreeState& tree);
 
-    FloatReading drive, mix;
+    FloatReading drive, mix, lowSplit, highSplit;
     std::array<FloatReading, ids::numBands> amount;
     const std::atomic<float>& bypass;
     const std::atomic<float>& modelink;
     const std::atomic<float>& match;
+    const std::atomic<float>& delta;
     std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo;
 
     bool isBypassed() const noexcept { return isChosen (bypass, choices::bypassed); }
     bool isLinked() const noexcept { return isChosen (modelink, choices::linked); }
     bool isMatched() const noexcept { return isChosen (match, choices::matchOn); }
+    bool isDelta() const noexcept { return isChosen (delta, choices::deltaOn); }
     bool isBandOff (int band) const noexcept { return isChosen (*bandSwitch[(size_t) band], choices::bandOff); }
     bool isSoloed (int band) const noexcept { return isChosen (*solo[(size_t) band], choices::soloed); }
     int bandType (int band) const noexcept { return choiceIndex (*type[(size_t) band]); }

@@ -84,6 +84,7 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     splitter = engine->makeSplitter();
     splitter->prepare (spec);
+    splitter->jumpTo (effectiveSplits());
 
     const bool bypassed = readings.isBypassed();
     for (int b = 0; b < kNumBands; ++b)
@@ -95,6 +96,7 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     harmonicsBuffer.clear();
 
     mixGain = readings.mix.get() / 100.0f;
+    keepGain = keepTarget();
 
     setLatencySamples ((int) std::lround (bands[0].getLatencyInSamples()));
 }
@@ -133,11 +135,14 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     block.driveDb = readings.drive.get();
     block.mixStart = mixGain;
     block.mixTarget = readings.mix.get() / 100.0f;
+    block.keepStart = keepGain;
+    block.keepTarget = keepTarget();
 
     const float* input[2] = { buffer.getReadPointer (0, offset), nch > 1 ? buffer.getReadPointer (1, offset) : nullptr };
     ThreeBandBlock split;
     for (size_t b = 0; b < (size_t) kNumBands; ++b)
         split.channels[b] = { bands[b].channels()[0], bands[b].channels()[1] };
+    splitter->setTarget (effectiveSplits());
     splitter->process (input, nch, len, split);
 
     block.anySolo = ! bypassed && (readings.isSoloed (0) || readings.isSoloed (1) || readings.isSoloed (2));
@@ -170,6 +175,7 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     }
 
     mixGain = block.mixTarget;
+    keepGain = block.keepTarget;
 
     for (int c = 0; c < nch; ++c)
         finite = finite && allFinite (buffer.getReadPointer (c, offset), len);
@@ -200,6 +206,19 @@ void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer,
         taps.setBandLevel (b, kSilentLevelDb);
     }
     harmonicsOversampler->reset();
+}
+
+vuruvidad::SplitFrequencies HarmonicsProcessor::effectiveSplits() const noexcept
+{
+    return vuruvidad::effectiveSplits (readings.lowSplit.get(), readings.highSplit.get(),
+                                       taps.currentSampleRate.load (std::memory_order_relaxed));
+}
+
+// Delta listening keeps none of the unshaped bands, so only what the processing adds is heard;
+// bypass wins over it (the dry signal, never silence).
+float HarmonicsProcessor::keepTarget() const noexcept
+{
+    return readings.isDelta() && ! readings.isBypassed() ? 0.0f : 1.0f;
 }
 
 //==============================================================================

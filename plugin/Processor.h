@@ -83,6 +83,9 @@ public:
     void useEngine (const vuruvidad::EngineForms& forms) noexcept { engine = &forms; }
     float getMatchGain (int band) const noexcept { return bands[(size_t) band].matchGain(); }
 
+    // Where the parameters put the splits at the current sample rate (the audio glides there).
+    vuruvidad::SplitFrequencies effectiveSplits() const noexcept;
+
 private:
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
@@ -99,7 +102,10 @@ private:
     std::array<vuruvidad::Band, kNumBands> bands;
     std::unique_ptr<vuruvidad::FourTimesOversampler> harmonicsOversampler; // down-sampling only
     juce::AudioBuffer<float> harmonicsBuffer;
-    float mixGain = 1.0f; // where the last sub-block's mix ramp ended
+    float mixGain = 1.0f;  // where the last sub-block's mix ramp ended
+    float keepGain = 1.0f; // and the ramp of the unshaped band kept (see keepTarget)
+
+    float keepTarget() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

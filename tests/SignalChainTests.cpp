@@ -22,12 +22,18 @@ std::vector<float> impulseResponse (HarmonicsProcessor& p, int length)
     return process (p, input, 512)[0];
 }
 
-// Magnitude of a single-section biquad at f.
-double sectionGain (const vuruvidad::BiquadCoefficients& k, double f, double fs)
+// Magnitude of one crossover section at f, from its impulse response as the filters step it.
+double sectionGain (const vuruvidad::SectionCoefficients& k, double f, double fs)
 {
-    const auto z = std::polar (1.0, -2 * kPi * f / fs);
-    const auto h = (k.b0 + k.b1 * z + k.b2 * z * z) / (1.0 + k.a1 * z + k.a2 * z * z);
-    return std::abs (h);
+    float ic1 = 0.0f, ic2 = 0.0f;
+    std::complex<double> sum = 0;
+    for (int n = 0; n < 8192; ++n)
+    {
+        const float y = vuruvidad::FourLaneLr4::step ((float) k.a1, (float) k.a2, (float) k.a3, (float) k.m0, (float) k.m1,
+                                                      (float) k.m2, ic1, ic2, n == 0 ? 1.0f : 0.0f);
+        sum += (double) y * std::polar (1.0, -2 * kPi * f * n / fs);
+    }
+    return std::abs (sum);
 }
 } // namespace
 
@@ -49,19 +55,21 @@ TEST (Crossover, SectionsAreButterworthAtTheirCorner)
             const auto lp = vuruvidad::designButterworth (CrossoverSide::lowpass, fc, fs);
             const auto hp = vuruvidad::designButterworth (CrossoverSide::highpass, fc, fs);
             // -3.01 dB at the corner per section (so -6.02 dB per Linkwitz-Riley pair).
-            EXPECT_NEAR (sectionGain (lp, fc, fs), std::sqrt (0.5), 1e-6);
-            EXPECT_NEAR (sectionGain (hp, fc, fs), std::sqrt (0.5), 1e-6);
-            EXPECT_NEAR (sectionGain (lp, 0.0, fs), 1.0, 1e-9);
-            EXPECT_NEAR (sectionGain (hp, fs / 2, fs), 1.0, 1e-9);
-            EXPECT_NEAR (sectionGain (hp, 0.0, fs), 0.0, 1e-9);
-            // Both sides share the denominator, as a Linkwitz-Riley pair must.
+            EXPECT_NEAR (sectionGain (lp, fc, fs), std::sqrt (0.5), 1e-5);
+            EXPECT_NEAR (sectionGain (hp, fc, fs), std::sqrt (0.5), 1e-5);
+            EXPECT_NEAR (sectionGain (lp, 0.0, fs), 1.0, 1e-5);
+            EXPECT_NEAR (sectionGain (hp, fs / 2, fs), 1.0, 1e-5);
+            EXPECT_NEAR (sectionGain (hp, 0.0, fs), 0.0, 1e-5);
+            // Both sides share the poles, as a Linkwitz-Riley pair must.
             EXPECT_DOUBLE_EQ (lp.a1, hp.a1);
             EXPECT_DOUBLE_EQ (lp.a2, hp.a2);
-            // Matches the independent cookbook design.
-            const auto ref = refBiquad (RefKind::lowpass, fc, fs);
-            EXPECT_NEAR (lp.b0, ref.b0, 1e-9);
-            EXPECT_NEAR (lp.a1, ref.a1, 1e-9);
-            EXPECT_NEAR (lp.a2, ref.a2, 1e-9);
+            EXPECT_DOUBLE_EQ (lp.a3, hp.a3);
+            // The same response as the independent cookbook design.
+            for (double f : { 30.0, 0.5 * fc, fc, 2.0 * fc, 0.4 * fs })
+            {
+                EXPECT_NEAR (sectionGain (lp, f, fs), std::abs (chainResponse ({ refBiquad (RefKind::lowpass, fc, fs) }, f, fs)), 1e-5) << f;
+                EXPECT_NEAR (sectionGain (hp, f, fs), std::abs (chainResponse ({ refBiquad (RefKind::highpass, fc, fs) }, f, fs)), 1e-5) << f;
+            }
         }
 }
 
@@ -315,4 +323,42 @@ TEST (SignalChain, ChannelCountsAndEmptyBlocks)
         ASSERT_EQ (v, 0.0f);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR (three[0][i], stereo[0][i], 1e-6f) << i;
+}
+
+// Moving a split while audio plays: a 100 Hz sine at -6 dBFS through the dry chain while the
+// low split sweeps from 40 Hz to 1 kHz and back in one second (set once per 512-sample host
+// block). Whatever the filters do, nothing may appear above 3 kHz: no click, zipper or burst.
+TEST (SignalChain, MovingASplitIsSilentAboveTheSignal)
+{
+    auto p = makeProcessor ({ { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 } }, kRate, 512);
+    auto* lowSplit = p->parameters.getParameter ("lowsplit");
+    const int block = 512, settle = 9600, sweep = 48000, length = settle + sweep + 9600;
+    const auto x = sines ({ 100.0 }, 0.5, kRate, length);
+    std::vector<float> y;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += block)
+    {
+        const double t = juce::jlimit (0.0, 1.0, (start - settle) / (double) sweep);
+        const double position = 1.0 - std::abs (2.0 * t - 1.0); // 0 -> 1 -> 0
+        lowSplit->setValueNotifyingHost (lowSplit->convertTo0to1 ((float) (40.0 * std::pow (25.0, position))));
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, x.data() + start, block);
+        p->processBlock (buffer, midi);
+        y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    }
+
+    // Above 3 kHz: four high-pass sections (48 dB per octave: the sine itself is below -200 dB).
+    std::vector<RefBiquad> highpass (4, refBiquad (RefKind::highpass, 3000.0, kRate));
+    const auto above = referenceChain (y, highpass, 0);
+    double worst = -300.0;
+    for (size_t from = 4800; from + 480 <= above.size(); from += 480) // 10 ms windows
+    {
+        double energy = 0.0;
+        for (size_t i = from; i < from + 480; ++i)
+            energy += above[i] * above[i];
+        worst = std::max (worst, 10.0 * std::log10 (energy / 480.0 + 1e-30));
+    }
+    EXPECT_LT (worst, -90.0);
+    std::cout << "worst 10 ms above 3 kHz: " << worst << " dBFS\n";
 }

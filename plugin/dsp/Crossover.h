@@ -4,13 +4,36 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vuruvidad
 {
+// Where the splits stand: the high split at most 0.45 of the sample rate, and the low split at
+// least a third of an octave below the high one, whatever the parameters ask (automation can
+// put the low split above the high one); the parameters themselves keep their values.
+struct SplitFrequencies
+{
+    double low = kLowCrossoverHz, high = 4000.0;
+};
+
+inline SplitFrequencies effectiveSplits (double lowHz, double highHz, double sampleRate) noexcept
+{
+    constexpr double kThirdOfAnOctave = 1.2599210498948732; // 2^(1/3)
+    const double high = std::min (highHz, 0.45 * sampleRate);
+    return { std::min (lowHz, high / kThirdOfAnOctave), high };
+}
+
 // The three-band split: two Linkwitz-Riley pairs (the low and the high split) plus a high-split
-// all-pass on the Low band, so the bands sum to an all-passed copy of the input.
+// all-pass on the Low band, so the bands sum to an all-passed copy of the input. Moved splits
+// glide logarithmically (a one-pole in octaves, 10 ms time constant: 95 % of the way in 30 ms),
+// with the filters redesigned every 32 samples while they move.
 class ThreeBandSplitter
 {
 public:
+    static constexpr int kGlideStep = 32;
+    static constexpr double kGlideTimeConstantSeconds = 0.01;
+
     virtual ~ThreeBandSplitter() = default;
 
     // Designs the filters at the standard splits (200 Hz and 4 kHz, or 0.45 of a low sample
@@ -18,19 +41,75 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate = spec.sampleRate;
-        setCrossoverFrequencies (kLowCrossoverHz, upperCrossoverHz (sampleRate));
+        glide = 1.0 - std::exp (-kGlideStep / (kGlideTimeConstantSeconds * sampleRate));
+        jumpTo (effectiveSplits (kLowCrossoverHz, 4000.0, sampleRate));
         reset();
     }
 
-    // Moves the splits; the filters' state carries on. Call after prepare.
-    virtual void setCrossoverFrequencies (double lowHz, double highHz) noexcept = 0;
+    // Where the splits glide to from here on.
+    void setTarget (SplitFrequencies splits) noexcept
+    {
+        target = { std::log2 (splits.low), std::log2 (splits.high) };
+    }
+
+    // Moves the splits at once (before audio runs); the filters' state carries on.
+    void jumpTo (SplitFrequencies splits) noexcept
+    {
+        setTarget (splits);
+        current = target;
+        design (splits.low, splits.high);
+    }
+
+    // Where the splits stand now.
+    SplitFrequencies getSplits() const noexcept { return { std::exp2 (current.low), std::exp2 (current.high) }; }
+
     virtual void reset() noexcept = 0;
 
     // Splits one or two channels into the three bands.
-    virtual void process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept = 0;
+    void process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept
+    {
+        if (current.low == target.low && current.high == target.high)
+        {
+            processFixed (input, numChannels, numSamples, bands);
+            return;
+        }
+
+        for (int done = 0; done < numSamples; done += kGlideStep)
+        {
+            current.low = glideTowards (current.low, target.low);
+            current.high = glideTowards (current.high, target.high);
+            design (std::exp2 (current.low), std::exp2 (current.high));
+
+            const float* in[2] = { input[0] + done, numChannels > 1 ? input[1] + done : nullptr };
+            ThreeBandBlock part;
+            for (size_t b = 0; b < 3; ++b)
+                for (size_t c = 0; c < 2; ++c)
+                    part.channels[b][c] = bands.channels[b][c] != nullptr ? bands.channels[b][c] + done : nullptr;
+            processFixed (in, numChannels, std::min (kGlideStep, numSamples - done), part);
+        }
+    }
 
 protected:
+    // Sets the filters for these splits, keeping their state.
+    virtual void design (double lowHz, double highHz) noexcept = 0;
+    virtual void processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept = 0;
+
     double sampleRate = 48000.0;
+
+private:
+    struct Octaves
+    {
+        double low = 0.0, high = 0.0; // log2 of the frequencies
+    };
+
+    double glideTowards (double from, double to) const noexcept
+    {
+        const double next = from + glide * (to - from);
+        return std::abs (to - next) < 1.0e-4 ? to : next; // within 0.01 cent: arrive
+    }
+
+    Octaves current, target;
+    double glide = 1.0;
 };
 
 // Both channels and the parallel filters of each stage in one vector: the low split's low-pass
@@ -39,7 +118,15 @@ protected:
 class VectorThreeBandSplitter final : public ThreeBandSplitter
 {
 public:
-    void setCrossoverFrequencies (double lowHz, double highHz) noexcept override
+    void reset() noexcept override
+    {
+        split1.resetState();
+        lowAllpass.resetState();
+        split2.resetState();
+    }
+
+protected:
+    void design (double lowHz, double highHz) noexcept override
     {
         const auto lowLowpass = designButterworth (CrossoverSide::lowpass, lowHz, sampleRate);
         const auto lowHighpass = designButterworth (CrossoverSide::highpass, lowHz, sampleRate);
@@ -56,14 +143,7 @@ public:
         }
     }
 
-    void reset() noexcept override
-    {
-        split1.resetState();
-        lowAllpass.resetState();
-        split2.resetState();
-    }
-
-    void process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override
+    void processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override
     {
         splitThreeBands (split1, lowAllpass, split2, input[0], numChannels > 1 ? input[1] : nullptr, numSamples, bands, numChannels);
     }

@@ -6,36 +6,37 @@
 // Linkwitz-Riley building blocks of the three-band split, and the vector kernel that runs them.
 namespace vuruvidad
 {
-struct BiquadCoefficients
+// One second-order state-variable section, in the topology-preserving (trapezoidal) form:
+// its two states are integrator states, so the cutoff can move while audio runs without the
+// bursts a direct-form biquad gives. y = m0 x + m1 v1 + m2 v2, with v1 the band-pass and v2
+// the low-pass output.
+struct SectionCoefficients
 {
-    double b0, b1, b2, a1, a2;
+    double a1, a2, a3; // the cutoff and damping
+    double m0, m1, m2; // which output: low-pass (0, 0, 1) or high-pass (1, -k, -1)
 };
 
 enum class CrossoverSide { lowpass, highpass };
 
-// Second-order Butterworth section (Q = 1/sqrt 2); two in series give a 4th-order Linkwitz-Riley.
-inline BiquadCoefficients designButterworth (CrossoverSide side, double frequency, double sampleRate) noexcept
+// A Butterworth section (Q = 1/sqrt 2); two in series give a 4th-order Linkwitz-Riley. The same
+// response as the bilinear-transformed (cookbook) biquad, prewarped at the corner.
+inline SectionCoefficients designButterworth (CrossoverSide side, double frequency, double sampleRate) noexcept
 {
-    const double w0 = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
-    const double c = std::cos (w0);
-    const double alpha = std::sin (w0) / 1.41421356;
-    const double a0 = 1.0 + alpha;
-
-    BiquadCoefficients k {};
+    constexpr double k = 1.4142135623730951; // 1/Q
+    const double g = std::tan (3.14159265358979323846 * frequency / sampleRate);
+    SectionCoefficients c {};
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
     if (side == CrossoverSide::lowpass)
     {
-        k.b0 = (1.0 - c) / 2.0 / a0;
-        k.b1 = (1.0 - c) / a0;
+        c.m0 = 0.0; c.m1 = 0.0; c.m2 = 1.0;
     }
     else
     {
-        k.b0 = (1.0 + c) / 2.0 / a0;
-        k.b1 = -(1.0 + c) / a0;
+        c.m0 = 1.0; c.m1 = -k; c.m2 = -1.0;
     }
-    k.b2 = k.b0;
-    k.a1 = -2.0 * c / a0;
-    k.a2 = (1.0 - alpha) / a0;
-    return k;
+    return c;
 }
 
 constexpr double kLowCrossoverHz = 200.0;
@@ -58,22 +59,34 @@ struct FourLaneLr4
     static constexpr int kLanes = 4;
     struct Section
     {
-        alignas (16) float b0[kLanes] {}, b1[kLanes] {}, b2[kLanes] {}, a1[kLanes] {}, a2[kLanes] {};
-        alignas (16) float s1[kLanes] {}, s2[kLanes] {};
+        alignas (16) float a1[kLanes] {}, a2[kLanes] {}, a3[kLanes] {};
+        alignas (16) float m0[kLanes] {}, m1[kLanes] {}, m2[kLanes] {};
+        alignas (16) float ic1[kLanes] {}, ic2[kLanes] {};
     };
     Section sections[2];
 
     // New coefficients for one lane; the filter's state carries on.
-    void setLane (int lane, const BiquadCoefficients& k) noexcept
+    void setLane (int lane, const SectionCoefficients& k) noexcept
     {
         for (auto& s : sections)
         {
-            s.b0[lane] = (float) k.b0; s.b1[lane] = (float) k.b1; s.b2[lane] = (float) k.b2;
-            s.a1[lane] = (float) k.a1; s.a2[lane] = (float) k.a2;
+            s.a1[lane] = (float) k.a1; s.a2[lane] = (float) k.a2; s.a3[lane] = (float) k.a3;
+            s.m0[lane] = (float) k.m0; s.m1[lane] = (float) k.m1; s.m2[lane] = (float) k.m2;
         }
     }
 
-    // Two transposed direct form II sections, on four lanes.
+    // One step of a section, in the order every form of the split keeps (so they agree bit for
+    // bit): the vector kernel and the reference engine spell out the same operations.
+    static inline float step (float a1, float a2, float a3, float m0, float m1, float m2, float& ic1, float& ic2, float x) noexcept
+    {
+        const float v3 = x - ic2;
+        const float v1 = a1 * ic1 + a2 * v3;
+        const float v2 = ic2 + (a2 * ic1 + a3 * v3);
+        ic1 = (v1 + v1) - ic1;
+        ic2 = (v2 + v2) - ic2;
+        return (m0 * x + m1 * v1) + m2 * v2;
+    }
+
     inline void process (const float (&x)[kLanes], float (&y)[kLanes]) noexcept
     {
         alignas (16) float v[kLanes];
@@ -81,12 +94,7 @@ struct FourLaneLr4
             v[l] = x[l];
         for (auto& s : sections)
             for (int l = 0; l < kLanes; ++l)
-            {
-                const float out = s.b0[l] * v[l] + s.s1[l];
-                s.s1[l] = s.b1[l] * v[l] - s.a1[l] * out + s.s2[l];
-                s.s2[l] = s.b2[l] * v[l] - s.a2[l] * out;
-                v[l] = out;
-            }
+                v[l] = step (s.a1[l], s.a2[l], s.a3[l], s.m0[l], s.m1[l], s.m2[l], s.ic1[l], s.ic2[l], v[l]);
         for (int l = 0; l < kLanes; ++l)
             y[l] = v[l];
     }
@@ -95,7 +103,7 @@ struct FourLaneLr4
     {
         for (auto& s : sections)
             for (int l = 0; l < kLanes; ++l)
-                s.s1[l] = s.s2[l] = 0.0f;
+                s.ic1[l] = s.ic2[l] = 0.0f;
     }
 };
 

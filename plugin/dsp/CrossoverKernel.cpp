@@ -71,9 +71,9 @@ struct Lanes
         for (int k = 0; k < 2; ++k)
         {
             using S = FourLaneLr4::Section;
-            b0[k] = load (&S::b0, k); b1[k] = load (&S::b1, k); b2[k] = load (&S::b2, k);
-            a1[k] = load (&S::a1, k); a2[k] = load (&S::a2, k);
-            s1[k] = load (&S::s1, k); s2[k] = load (&S::s2, k);
+            a1[k] = load (&S::a1, k); a2[k] = load (&S::a2, k); a3[k] = load (&S::a3, k);
+            m0[k] = load (&S::m0, k); m1[k] = load (&S::m1, k); m2[k] = load (&S::m2, k);
+            ic1[k] = load (&S::ic1, k); ic2[k] = load (&S::ic2, k);
         }
     }
 
@@ -94,27 +94,29 @@ struct Lanes
         };
         for (int k = 0; k < 2; ++k)
         {
-            save (s1[k], &FourLaneLr4::Section::s1, k);
-            save (s2[k], &FourLaneLr4::Section::s2, k);
+            save (ic1[k], &FourLaneLr4::Section::ic1, k);
+            save (ic2[k], &FourLaneLr4::Section::ic2, k);
         }
     }
 
-    // Transposed direct form II, both sections.
+    // Both state-variable sections, the operations of FourLaneLr4::step in its order.
     HWY_INLINE Vec process (Vec v)
     {
         for (int k = 0; k < 2; ++k)
         {
-            const Vec out = hn::Add (hn::Mul (b0[k], v), s1[k]);
-            s1[k] = hn::Add (hn::Sub (hn::Mul (b1[k], v), hn::Mul (a1[k], out)), s2[k]);
-            s2[k] = hn::Sub (hn::Mul (b2[k], v), hn::Mul (a2[k], out));
-            v = out;
+            const Vec v3 = hn::Sub (v, ic2[k]);
+            const Vec v1 = hn::Add (hn::Mul (a1[k], ic1[k]), hn::Mul (a2[k], v3));
+            const Vec v2 = hn::Add (ic2[k], hn::Add (hn::Mul (a2[k], ic1[k]), hn::Mul (a3[k], v3)));
+            ic1[k] = hn::Sub (hn::Add (v1, v1), ic1[k]);
+            ic2[k] = hn::Sub (hn::Add (v2, v2), ic2[k]);
+            v = hn::Add (hn::Add (hn::Mul (m0[k], v), hn::Mul (m1[k], v1)), hn::Mul (m2[k], v2));
         }
         return v;
     }
 
     FourLaneLr4& lowerFilter;
     FourLaneLr4* upperFilter;
-    Vec b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
+    Vec a1[2], a2[2], a3[2], m0[2], m1[2], m2[2], ic1[2], ic2[2];
 };
 
 #if HWY_MAX_BYTES >= 32

@@ -94,6 +94,8 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     const V g0 = hn::Set (d, loop.g0), gStep = hn::Set (d, loop.gStep);
     const V o0 = hn::Set (d, loop.o0), oStep = hn::Set (d, loop.oStep);
     const V m0 = hn::Set (d, loop.m0), mStep = hn::Set (d, loop.mStep);
+    const V k0 = hn::Set (d, loop.k0), kStep = hn::Set (d, loop.kStep);
+    const bool keepsAll = loop.k0 == 1.0f && loop.kStep == 0.0f; // (delta listening off)
     const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, shaping::kPreGain);
     const V harmonicsScale = hn::Set (d, loop.harmonicsScale);
     const V rampStart = hn::Set (d, (float) loop.rampStart), rampStride = hn::Set (d, (float) loop.rampStride);
@@ -144,7 +146,11 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         accumulate (dry, x);
         accumulate (shapedSum, w);
         accumulate (added, addedNow);
-        hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples);
+        const V change = hn::Mul (hn::Sub (wet, x), blend);
+        if (keepsAll)
+            hn::StoreU (hn::Add (x, change), d, samples);
+        else
+            hn::StoreU (hn::Add (hn::Mul (steady ? k0 : hn::Add (k0, hn::Mul (kStep, rampIndex (i))), x), change), d, samples);
         if (harmonics != nullptr)
             hn::StoreU (hn::Add (hn::LoadU (d, harmonics), hn::Mul (hn::Mul (addedNow, blend), harmonicsScale)), d, harmonics);
     };
@@ -190,7 +196,7 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 template <GeneratorType type>
 HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 {
-    if (loop.gStep == 0.0f && loop.oStep == 0.0f && loop.mStep == 0.0f)
+    if (loop.gStep == 0.0f && loop.oStep == 0.0f && loop.mStep == 0.0f && loop.kStep == 0.0f)
         bandLoop<type, true> (loop, sums);
     else
         bandLoop<type, false> (loop, sums);

@@ -18,6 +18,7 @@ struct BandLoop
     float g0 = 1.0f, gStep = 0.0f; // drive gain ramp: g(j) = g0 + gStep * j
     float o0 = 1.0f, oStep = 0.0f; // band on gain ramp
     float m0 = 1.0f, mStep = 0.0f; // mix ramp
+    float k0 = 1.0f, kStep = 0.0f; // ramp of how much of the unshaped band stays: 1, or 0 to hear only what is added
     bool match = false;
     float matchGain = 1.0f;
     float* harmonics = nullptr;    // when set, += d * on * mix * harmonicsScale
@@ -37,9 +38,10 @@ inline void runBandLoopPerSample (const BandLoop& loop, BandSums& sums) noexcept
         const auto j = (float) (loop.rampStart + loop.rampStride * i);
         const float g = loop.g0 + loop.gStep * j;
         const float blend = (loop.o0 + loop.oStep * j) * (loop.m0 + loop.mStep * j);
+        const float keep = loop.k0 + loop.kStep * j;
         const float x = loop.samples[i];
         const auto s = shapeSample<type> (g, x, loop.match, loop.matchGain, sums);
-        loop.samples[i] = x + (s.wet - x) * blend;
+        loop.samples[i] = keep * x + (s.wet - x) * blend;
         if (loop.harmonics != nullptr)
             loop.harmonics[i] += s.d * blend * loop.harmonicsScale;
     }

@@ -13,7 +13,7 @@ const EngineForms& engine()
 }
 
 //==============================================================================
-void Splitter::setCrossoverFrequencies (double lowHz, double highHz) noexcept
+void Splitter::design (double lowHz, double highHz) noexcept
 {
     const auto highLowpass = designButterworth (CrossoverSide::lowpass, highHz, sampleRate);
     const auto highHighpass = designButterworth (CrossoverSide::highpass, highHz, sampleRate);
@@ -31,7 +31,7 @@ void Splitter::reset() noexcept
         f->resetState();
 }
 
-void Splitter::process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept
+void Splitter::processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
     {

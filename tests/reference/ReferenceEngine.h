@@ -16,34 +16,28 @@ namespace vuruvidad::reference
 // processor.useEngine (reference::engine()) before prepareToPlay.
 const EngineForms& engine();
 
-// One transposed direct form II section.
-struct Biquad
+// One state-variable section, stepped as FourLaneLr4::step.
+struct Section
 {
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
+    SectionCoefficients k {};
+    float ic1 = 0.0f, ic2 = 0.0f;
 
     float process (float x) noexcept
     {
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
+        return FourLaneLr4::step ((float) k.a1, (float) k.a2, (float) k.a3, (float) k.m0, (float) k.m1, (float) k.m2, ic1, ic2, x);
     }
 };
 
 // Fourth-order Linkwitz-Riley filter for two channels: two identical sections per channel.
 struct StereoLr4
 {
-    Biquad sections[2][2]; // [channel][section]
+    Section sections[2][2]; // [channel][section]
 
-    void setCoefficients (const BiquadCoefficients& k) noexcept
+    void setCoefficients (const SectionCoefficients& k) noexcept
     {
         for (auto& channel : sections)
             for (auto& s : channel)
-            {
-                s.b0 = (float) k.b0; s.b1 = (float) k.b1; s.b2 = (float) k.b2;
-                s.a1 = (float) k.a1; s.a2 = (float) k.a2;
-            }
+                s.k = k;
     }
 
     float process (int channel, float x) noexcept { return sections[channel][1].process (sections[channel][0].process (x)); }
@@ -52,16 +46,18 @@ struct StereoLr4
     {
         for (auto& channel : sections)
             for (auto& s : channel)
-                s.s1 = s.s2 = 0.0f;
+                s.ic1 = s.ic2 = 0.0f;
     }
 };
 
 class Splitter final : public ThreeBandSplitter
 {
 public:
-    void setCrossoverFrequencies (double lowHz, double highHz) noexcept override;
     void reset() noexcept override;
-    void process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override;
+
+protected:
+    void design (double lowHz, double highHz) noexcept override;
+    void processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override;
 
 private:
     StereoLr4 lowSplitLowpass, lowSplitHighpass, highSplitLowpass, highSplitHighpass, lowAllpassLowpass, lowAllpassHighpass;
