@@ -22,18 +22,12 @@ std::vector<float> impulseResponse (HarmonicsProcessor& p, int length)
     return process (p, input, 512)[0];
 }
 
-// Magnitude of one crossover section at f, from its impulse response as the filters step it.
-double sectionGain (const vuruvidad::SectionCoefficients& k, double f, double fs)
+// Magnitude of a single-section biquad at f.
+double sectionGain (const vuruvidad::BiquadCoefficients& k, double f, double fs)
 {
-    float ic1 = 0.0f, ic2 = 0.0f;
-    std::complex<double> sum = 0;
-    for (int n = 0; n < 8192; ++n)
-    {
-        const float y = vuruvidad::FourLaneLr4::step ((float) k.a1, (float) k.a2, (float) k.a3, (float) k.m0, (float) k.m1,
-                                                      (float) k.m2, ic1, ic2, n == 0 ? 1.0f : 0.0f);
-        sum += (double) y * std::polar (1.0, -2 * kPi * f * n / fs);
-    }
-    return std::abs (sum);
+    const auto z = std::polar (1.0, -2 * kPi * f / fs);
+    const auto h = (k.b0 + k.b1 * z + k.b2 * z * z) / (1.0 + k.a1 * z + k.a2 * z * z);
+    return std::abs (h);
 }
 } // namespace
 
@@ -55,21 +49,19 @@ TEST (Crossover, SectionsAreButterworthAtTheirCorner)
             const auto lp = vuruvidad::designButterworth (CrossoverSide::lowpass, fc, fs);
             const auto hp = vuruvidad::designButterworth (CrossoverSide::highpass, fc, fs);
             // -3.01 dB at the corner per section (so -6.02 dB per Linkwitz-Riley pair).
-            EXPECT_NEAR (sectionGain (lp, fc, fs), std::sqrt (0.5), 1e-5);
-            EXPECT_NEAR (sectionGain (hp, fc, fs), std::sqrt (0.5), 1e-5);
-            EXPECT_NEAR (sectionGain (lp, 0.0, fs), 1.0, 1e-5);
-            EXPECT_NEAR (sectionGain (hp, fs / 2, fs), 1.0, 1e-5);
-            EXPECT_NEAR (sectionGain (hp, 0.0, fs), 0.0, 1e-5);
-            // Both sides share the poles, as a Linkwitz-Riley pair must.
+            EXPECT_NEAR (sectionGain (lp, fc, fs), std::sqrt (0.5), 1e-6);
+            EXPECT_NEAR (sectionGain (hp, fc, fs), std::sqrt (0.5), 1e-6);
+            EXPECT_NEAR (sectionGain (lp, 0.0, fs), 1.0, 1e-9);
+            EXPECT_NEAR (sectionGain (hp, fs / 2, fs), 1.0, 1e-9);
+            EXPECT_NEAR (sectionGain (hp, 0.0, fs), 0.0, 1e-9);
+            // Both sides share the denominator, as a Linkwitz-Riley pair must.
             EXPECT_DOUBLE_EQ (lp.a1, hp.a1);
             EXPECT_DOUBLE_EQ (lp.a2, hp.a2);
-            EXPECT_DOUBLE_EQ (lp.a3, hp.a3);
-            // The same response as the independent cookbook design.
-            for (double f : { 30.0, 0.5 * fc, fc, 2.0 * fc, 0.4 * fs })
-            {
-                EXPECT_NEAR (sectionGain (lp, f, fs), std::abs (chainResponse ({ refBiquad (RefKind::lowpass, fc, fs) }, f, fs)), 1e-5) << f;
-                EXPECT_NEAR (sectionGain (hp, f, fs), std::abs (chainResponse ({ refBiquad (RefKind::highpass, fc, fs) }, f, fs)), 1e-5) << f;
-            }
+            // Matches the independent cookbook design.
+            const auto ref = refBiquad (RefKind::lowpass, fc, fs);
+            EXPECT_NEAR (lp.b0, ref.b0, 1e-9);
+            EXPECT_NEAR (lp.a1, ref.a1, 1e-9);
+            EXPECT_NEAR (lp.a2, ref.a2, 1e-9);
         }
 }
 

@@ -25,9 +25,12 @@ inline SplitFrequencies effectiveSplits (double lowHz, double highHz, double sam
 }
 
 // The three-band split: two Linkwitz-Riley pairs (the low and the high split) plus a high-split
-// all-pass on the Low band, so the bands sum to an all-passed copy of the input. Moved splits
-// glide logarithmically (a one-pole in octaves, 10 ms time constant: 95 % of the way in 30 ms),
-// with the filters redesigned every 32 samples while they move.
+// all-pass on the Low band, so the bands sum to an all-passed copy of the input.
+//
+// Moved splits glide logarithmically (a one-pole in octaves, 10 ms time constant: 95 % of the
+// way in 30 ms). While they move, the filters run as state-variable sections redesigned every
+// 32 samples; standing, as direct-form biquads, which is what sessions of earlier releases were
+// rendered with. The state passes from one form to the other without a seam.
 class ThreeBandSplitter
 {
 public:
@@ -57,7 +60,10 @@ public:
     {
         setTarget (splits);
         current = target;
-        design (splits.low, splits.high);
+        designStanding (splits.low, splits.high);
+        if (gliding)
+            toStanding();
+        gliding = false;
     }
 
     // Where the splits stand now.
@@ -68,31 +74,48 @@ public:
     // Splits one or two channels into the three bands.
     void process (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept
     {
-        if (current.low == target.low && current.high == target.high)
+        int done = 0;
+        while (done < numSamples)
         {
-            processFixed (input, numChannels, numSamples, bands);
-            return;
-        }
+            if (! gliding && current.low == target.low && current.high == target.high)
+            {
+                processStanding (offset (input, numChannels, done), numChannels, numSamples - done, offset (bands, done));
+                return;
+            }
 
-        for (int done = 0; done < numSamples; done += kGlideStep)
-        {
+            if (! gliding)
+            {
+                designGliding (std::exp2 (current.low), std::exp2 (current.high));
+                toGliding();
+                gliding = true;
+            }
+
             current.low = glideTowards (current.low, target.low);
             current.high = glideTowards (current.high, target.high);
-            design (std::exp2 (current.low), std::exp2 (current.high));
+            const double low = std::exp2 (current.low), high = std::exp2 (current.high);
+            designGliding (low, high);
+            const int n = std::min (kGlideStep, numSamples - done);
+            processGliding (offset (input, numChannels, done), numChannels, n, offset (bands, done));
+            done += n;
 
-            const float* in[2] = { input[0] + done, numChannels > 1 ? input[1] + done : nullptr };
-            ThreeBandBlock part;
-            for (size_t b = 0; b < 3; ++b)
-                for (size_t c = 0; c < 2; ++c)
-                    part.channels[b][c] = bands.channels[b][c] != nullptr ? bands.channels[b][c] + done : nullptr;
-            processFixed (in, numChannels, std::min (kGlideStep, numSamples - done), part);
+            if (current.low == target.low && current.high == target.high)
+            {
+                designStanding (low, high);
+                toStanding();
+                gliding = false;
+            }
         }
     }
 
 protected:
-    // Sets the filters for these splits, keeping their state.
-    virtual void design (double lowHz, double highHz) noexcept = 0;
-    virtual void processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept = 0;
+    // Set the filters of each form for these splits, keeping their state.
+    virtual void designStanding (double lowHz, double highHz) noexcept = 0;
+    virtual void designGliding (double lowHz, double highHz) noexcept = 0;
+    // Hand the state from one form to the other (both designed for the same splits).
+    virtual void toGliding() noexcept = 0;
+    virtual void toStanding() noexcept = 0;
+    virtual void processStanding (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept = 0;
+    virtual void processGliding (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept = 0;
 
     double sampleRate = 48000.0;
 
@@ -102,6 +125,26 @@ private:
         double low = 0.0, high = 0.0; // log2 of the frequencies
     };
 
+    struct Input
+    {
+        const float* channels[2];
+        operator const float* const*() const noexcept { return channels; }
+    };
+
+    static Input offset (const float* const* input, int numChannels, int by) noexcept
+    {
+        return { { input[0] + by, numChannels > 1 ? input[1] + by : nullptr } };
+    }
+
+    static ThreeBandBlock offset (const ThreeBandBlock& bands, int by) noexcept
+    {
+        ThreeBandBlock part;
+        for (size_t b = 0; b < 3; ++b)
+            for (size_t c = 0; c < 2; ++c)
+                part.channels[b][c] = bands.channels[b][c] != nullptr ? bands.channels[b][c] + by : nullptr;
+        return part;
+    }
+
     double glideTowards (double from, double to) const noexcept
     {
         const double next = from + glide * (to - from);
@@ -110,6 +153,7 @@ private:
 
     Octaves current, target;
     double glide = 1.0;
+    bool gliding = false;
 };
 
 // Both channels and the parallel filters of each stage in one vector: the low split's low-pass
@@ -120,19 +164,20 @@ class VectorThreeBandSplitter final : public ThreeBandSplitter
 public:
     void reset() noexcept override
     {
-        split1.resetState();
-        lowAllpass.resetState();
-        split2.resetState();
+        for (auto* f : { &split1, &lowAllpass, &split2 })
+            f->resetState();
+        for (auto* f : { &glidingSplit1, &glidingLowAllpass, &glidingSplit2 })
+            f->resetState();
     }
 
 protected:
-    void design (double lowHz, double highHz) noexcept override
+    // Lanes: low-pass L, low-pass R, high-pass L, high-pass R.
+    template <class Filter, class Design>
+    static void designLanes (Filter& split1, Filter& lowAllpass, Filter& split2, Design design)
     {
-        const auto lowLowpass = designButterworth (CrossoverSide::lowpass, lowHz, sampleRate);
-        const auto lowHighpass = designButterworth (CrossoverSide::highpass, lowHz, sampleRate);
-        const auto highLowpass = designButterworth (CrossoverSide::lowpass, highHz, sampleRate);
-        const auto highHighpass = designButterworth (CrossoverSide::highpass, highHz, sampleRate);
-        for (int c = 0; c < 2; ++c) // lanes: low-pass L, low-pass R, high-pass L, high-pass R
+        const auto lowLowpass = design (CrossoverSide::lowpass, true), lowHighpass = design (CrossoverSide::highpass, true);
+        const auto highLowpass = design (CrossoverSide::lowpass, false), highHighpass = design (CrossoverSide::highpass, false);
+        for (int c = 0; c < 2; ++c)
         {
             split1.setLane (c, lowLowpass);
             split1.setLane (2 + c, lowHighpass);
@@ -143,12 +188,45 @@ protected:
         }
     }
 
-    void processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override
+    void designStanding (double lowHz, double highHz) noexcept override
+    {
+        designLanes (split1, lowAllpass, split2, [&] (CrossoverSide side, bool low)
+                     { return designButterworth (side, low ? lowHz : highHz, sampleRate); });
+    }
+
+    void designGliding (double lowHz, double highHz) noexcept override
+    {
+        designLanes (glidingSplit1, glidingLowAllpass, glidingSplit2, [&] (CrossoverSide side, bool low)
+                     { return designButterworthSvf (side, low ? lowHz : highHz, sampleRate); });
+    }
+
+    void toGliding() noexcept override
+    {
+        glidingSplit1.takeStateFrom (split1);
+        glidingLowAllpass.takeStateFrom (lowAllpass);
+        glidingSplit2.takeStateFrom (split2);
+    }
+
+    void toStanding() noexcept override
+    {
+        glidingSplit1.giveStateTo (split1);
+        glidingLowAllpass.giveStateTo (lowAllpass);
+        glidingSplit2.giveStateTo (split2);
+    }
+
+    void processStanding (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override
     {
         splitThreeBands (split1, lowAllpass, split2, input[0], numChannels > 1 ? input[1] : nullptr, numSamples, bands, numChannels);
     }
 
+    void processGliding (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept override
+    {
+        splitThreeBandsGliding (glidingSplit1, glidingLowAllpass, glidingSplit2, input[0], numChannels > 1 ? input[1] : nullptr,
+                                numSamples, bands, numChannels);
+    }
+
 private:
     FourLaneLr4 split1, lowAllpass, split2;
+    FourLaneSvf glidingSplit1, glidingLowAllpass, glidingSplit2;
 };
 } // namespace vuruvidad

@@ -6,37 +6,36 @@
 // Linkwitz-Riley building blocks of the three-band split, and the vector kernel that runs them.
 namespace vuruvidad
 {
-// One second-order state-variable section, in the topology-preserving (trapezoidal) form:
-// its two states are integrator states, so the cutoff can move while audio runs without the
-// bursts a direct-form biquad gives. y = m0 x + m1 v1 + m2 v2, with v1 the band-pass and v2
-// the low-pass output.
-struct SectionCoefficients
+struct BiquadCoefficients
 {
-    double a1, a2, a3; // the cutoff and damping
-    double m0, m1, m2; // which output: low-pass (0, 0, 1) or high-pass (1, -k, -1)
+    double b0, b1, b2, a1, a2;
 };
 
 enum class CrossoverSide { lowpass, highpass };
 
-// A Butterworth section (Q = 1/sqrt 2); two in series give a 4th-order Linkwitz-Riley. The same
-// response as the bilinear-transformed (cookbook) biquad, prewarped at the corner.
-inline SectionCoefficients designButterworth (CrossoverSide side, double frequency, double sampleRate) noexcept
+// Second-order Butterworth section (Q = 1/sqrt 2); two in series give a 4th-order Linkwitz-Riley.
+inline BiquadCoefficients designButterworth (CrossoverSide side, double frequency, double sampleRate) noexcept
 {
-    constexpr double k = 1.4142135623730951; // 1/Q
-    const double g = std::tan (3.14159265358979323846 * frequency / sampleRate);
-    SectionCoefficients c {};
-    c.a1 = 1.0 / (1.0 + g * (g + k));
-    c.a2 = g * c.a1;
-    c.a3 = g * c.a2;
+    const double w0 = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    const double c = std::cos (w0);
+    const double alpha = std::sin (w0) / 1.41421356;
+    const double a0 = 1.0 + alpha;
+
+    BiquadCoefficients k {};
     if (side == CrossoverSide::lowpass)
     {
-        c.m0 = 0.0; c.m1 = 0.0; c.m2 = 1.0;
+        k.b0 = (1.0 - c) / 2.0 / a0;
+        k.b1 = (1.0 - c) / a0;
     }
     else
     {
-        c.m0 = 1.0; c.m1 = -k; c.m2 = -1.0;
+        k.b0 = (1.0 + c) / 2.0 / a0;
+        k.b1 = -(1.0 + c) / a0;
     }
-    return c;
+    k.b2 = k.b0;
+    k.a1 = -2.0 * c / a0;
+    k.a2 = (1.0 - alpha) / a0;
+    return k;
 }
 
 constexpr double kLowCrossoverHz = 200.0;
@@ -59,14 +58,92 @@ struct FourLaneLr4
     static constexpr int kLanes = 4;
     struct Section
     {
+        alignas (16) float b0[kLanes] {}, b1[kLanes] {}, b2[kLanes] {}, a1[kLanes] {}, a2[kLanes] {};
+        alignas (16) float s1[kLanes] {}, s2[kLanes] {};
+    };
+    Section sections[2];
+
+    // New coefficients for one lane; the filter's state carries on.
+    void setLane (int lane, const BiquadCoefficients& k) noexcept
+    {
+        for (auto& s : sections)
+        {
+            s.b0[lane] = (float) k.b0; s.b1[lane] = (float) k.b1; s.b2[lane] = (float) k.b2;
+            s.a1[lane] = (float) k.a1; s.a2[lane] = (float) k.a2;
+        }
+    }
+
+    // Two transposed direct form II sections, on four lanes.
+    inline void process (const float (&x)[kLanes], float (&y)[kLanes]) noexcept
+    {
+        alignas (16) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = x[l];
+        for (auto& s : sections)
+            for (int l = 0; l < kLanes; ++l)
+            {
+                const float out = s.b0[l] * v[l] + s.s1[l];
+                s.s1[l] = s.b1[l] * v[l] - s.a1[l] * out + s.s2[l];
+                s.s2[l] = s.b2[l] * v[l] - s.a2[l] * out;
+                v[l] = out;
+            }
+        for (int l = 0; l < kLanes; ++l)
+            y[l] = v[l];
+    }
+
+    void resetState() noexcept
+    {
+        for (auto& s : sections)
+            for (int l = 0; l < kLanes; ++l)
+                s.s1[l] = s.s2[l] = 0.0f;
+    }
+};
+
+// The same four filters as state-variable sections in the topology-preserving (trapezoidal)
+// form, which the split runs while a split frequency moves: their states are integrator states,
+// so redesigning them every few samples adds no bursts, where the direct form would (its states
+// are weighted sums that a coefficient change turns into a jump). The state passes between the
+// two forms without a seam (see takeStateFrom).
+struct SvfCoefficients
+{
+    double a1, a2, a3; // the cutoff and damping
+    double m0, m1, m2; // the output y = m0 x + m1 v1 + m2 v2: low-pass (0, 0, 1), high-pass (1, -k, -1)
+};
+
+// The same Butterworth response as designButterworth (the bilinear transform prewarped at the
+// corner), as a state-variable section.
+inline SvfCoefficients designButterworthSvf (CrossoverSide side, double frequency, double sampleRate) noexcept
+{
+    constexpr double k = 1.4142135623730951; // 1/Q
+    const double g = std::tan (3.14159265358979323846 * frequency / sampleRate);
+    SvfCoefficients c {};
+    c.a1 = 1.0 / (1.0 + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    if (side == CrossoverSide::lowpass)
+    {
+        c.m0 = 0.0; c.m1 = 0.0; c.m2 = 1.0;
+    }
+    else
+    {
+        c.m0 = 1.0; c.m1 = -k; c.m2 = -1.0;
+    }
+    return c;
+}
+
+struct FourLaneSvf
+{
+    static constexpr int kLanes = 4;
+    struct Section
+    {
         alignas (16) float a1[kLanes] {}, a2[kLanes] {}, a3[kLanes] {};
         alignas (16) float m0[kLanes] {}, m1[kLanes] {}, m2[kLanes] {};
         alignas (16) float ic1[kLanes] {}, ic2[kLanes] {};
     };
     Section sections[2];
 
-    // New coefficients for one lane; the filter's state carries on.
-    void setLane (int lane, const SectionCoefficients& k) noexcept
+    // New coefficients for one lane; the state carries on.
+    void setLane (int lane, const SvfCoefficients& k) noexcept
     {
         for (auto& s : sections)
         {
@@ -75,8 +152,7 @@ struct FourLaneLr4
         }
     }
 
-    // One step of a section, in the order every form of the split keeps (so they agree bit for
-    // bit): the vector kernel and the reference engine spell out the same operations.
+    // One step of one section, in the order the vector kernel keeps (so they agree bit for bit).
     static inline float step (float a1, float a2, float a3, float m0, float m1, float m2, float& ic1, float& ic2, float x) noexcept
     {
         const float v3 = x - ic2;
@@ -105,6 +181,13 @@ struct FourLaneLr4
             for (int l = 0; l < kLanes; ++l)
                 s.ic1[l] = s.ic2[l] = 0.0f;
     }
+
+    // Takes over the state of the same filters in direct form (both designed for the same
+    // frequencies), or hands it back: each section's state is set so that, with no further
+    // input, it would give the same output as the other form's. Its output to any input then
+    // continues without a seam.
+    void takeStateFrom (const FourLaneLr4& biquads) noexcept;
+    void giveStateTo (FourLaneLr4& biquads) const noexcept;
 };
 
 // The split's three four-lane filters over a block: split1 holds the low split's low-pass and
@@ -114,4 +197,9 @@ struct FourLaneLr4
 void splitThreeBands (FourLaneLr4& split1, FourLaneLr4& lowAllpass, FourLaneLr4& split2,
                       const float* left, const float* right, int numSamples, const ThreeBandBlock& bands,
                       int numChannels) noexcept;
+
+// The same with the state-variable filters, while a split moves.
+void splitThreeBandsGliding (FourLaneSvf& split1, FourLaneSvf& lowAllpass, FourLaneSvf& split2,
+                             const float* left, const float* right, int numSamples, const ThreeBandBlock& bands,
+                             int numChannels) noexcept;
 } // namespace vuruvidad

@@ -13,7 +13,55 @@ const EngineForms& engine()
 }
 
 //==============================================================================
-void Splitter::design (double lowHz, double highHz) noexcept
+// Through the four-lane filters' own hand-over, so both forms of the split agree bit for bit.
+void StereoSvf::takeStateFrom (const StereoLr4& biquads) noexcept
+{
+    FourLaneLr4 direct;
+    FourLaneSvf svf;
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto& b = biquads.sections[c][k];
+            const auto& s = sections[c][k];
+            auto& laneB = direct.sections[k];
+            laneB.b0[c] = b.b0; laneB.b1[c] = b.b1; laneB.b2[c] = b.b2; laneB.a1[c] = b.a1; laneB.a2[c] = b.a2;
+            laneB.s1[c] = b.s1; laneB.s2[c] = b.s2;
+            auto& laneS = svf.sections[k];
+            laneS.a1[c] = s.a1; laneS.a2[c] = s.a2; laneS.a3[c] = s.a3; laneS.m0[c] = s.m0; laneS.m1[c] = s.m1; laneS.m2[c] = s.m2;
+        }
+    svf.takeStateFrom (direct);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2; ++k)
+        {
+            sections[c][k].ic1 = svf.sections[k].ic1[c];
+            sections[c][k].ic2 = svf.sections[k].ic2[c];
+        }
+}
+
+void StereoSvf::giveStateTo (StereoLr4& biquads) const noexcept
+{
+    FourLaneLr4 direct;
+    FourLaneSvf svf;
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto& s = sections[c][k];
+            auto& laneS = svf.sections[k];
+            laneS.a1[c] = s.a1; laneS.a2[c] = s.a2; laneS.a3[c] = s.a3; laneS.m0[c] = s.m0; laneS.m1[c] = s.m1; laneS.m2[c] = s.m2;
+            laneS.ic1[c] = s.ic1; laneS.ic2[c] = s.ic2;
+            direct.sections[k].a1[c] = biquads.sections[c][k].a1;
+        }
+    svf.giveStateTo (direct);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2; ++k)
+        {
+            biquads.sections[c][k].s1 = direct.sections[k].s1[c];
+            biquads.sections[c][k].s2 = direct.sections[k].s2[c];
+        }
+}
+
+//==============================================================================
+void Splitter::designStanding (double lowHz, double highHz) noexcept
 {
     const auto highLowpass = designButterworth (CrossoverSide::lowpass, highHz, sampleRate);
     const auto highHighpass = designButterworth (CrossoverSide::highpass, highHz, sampleRate);
@@ -25,29 +73,45 @@ void Splitter::design (double lowHz, double highHz) noexcept
     lowAllpassHighpass.setCoefficients (highHighpass);
 }
 
+void Splitter::designGliding (double lowHz, double highHz) noexcept
+{
+    const auto highLowpass = designButterworthSvf (CrossoverSide::lowpass, highHz, sampleRate);
+    const auto highHighpass = designButterworthSvf (CrossoverSide::highpass, highHz, sampleRate);
+    glidingLowSplitLowpass.setCoefficients (designButterworthSvf (CrossoverSide::lowpass, lowHz, sampleRate));
+    glidingLowSplitHighpass.setCoefficients (designButterworthSvf (CrossoverSide::highpass, lowHz, sampleRate));
+    glidingHighSplitLowpass.setCoefficients (highLowpass);
+    glidingLowAllpassLowpass.setCoefficients (highLowpass);
+    glidingHighSplitHighpass.setCoefficients (highHighpass);
+    glidingLowAllpassHighpass.setCoefficients (highHighpass);
+}
+
+void Splitter::toGliding() noexcept
+{
+    glidingLowSplitLowpass.takeStateFrom (lowSplitLowpass);
+    glidingLowSplitHighpass.takeStateFrom (lowSplitHighpass);
+    glidingHighSplitLowpass.takeStateFrom (highSplitLowpass);
+    glidingHighSplitHighpass.takeStateFrom (highSplitHighpass);
+    glidingLowAllpassLowpass.takeStateFrom (lowAllpassLowpass);
+    glidingLowAllpassHighpass.takeStateFrom (lowAllpassHighpass);
+}
+
+void Splitter::toStanding() noexcept
+{
+    glidingLowSplitLowpass.giveStateTo (lowSplitLowpass);
+    glidingLowSplitHighpass.giveStateTo (lowSplitHighpass);
+    glidingHighSplitLowpass.giveStateTo (highSplitLowpass);
+    glidingHighSplitHighpass.giveStateTo (highSplitHighpass);
+    glidingLowAllpassLowpass.giveStateTo (lowAllpassLowpass);
+    glidingLowAllpassHighpass.giveStateTo (lowAllpassHighpass);
+}
+
 void Splitter::reset() noexcept
 {
     for (auto* f : { &lowSplitLowpass, &lowSplitHighpass, &highSplitLowpass, &highSplitHighpass, &lowAllpassLowpass, &lowAllpassHighpass })
         f->resetState();
-}
-
-void Splitter::processFixed (const float* const* input, int numChannels, int numSamples, const ThreeBandBlock& bands) noexcept
-{
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const float* in = input[c];
-        float* low = bands.channels[0][(size_t) c];
-        float* mid = bands.channels[1][(size_t) c];
-        float* high = bands.channels[2][(size_t) c];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float lows = lowSplitLowpass.process (c, in[i]);
-            const float highs = lowSplitHighpass.process (c, in[i]);
-            low[i] = lowAllpassLowpass.process (c, lows) + lowAllpassHighpass.process (c, lows);
-            mid[i] = highSplitLowpass.process (c, highs);
-            high[i] = highSplitHighpass.process (c, highs);
-        }
-    }
+    for (auto* f : { &glidingLowSplitLowpass, &glidingLowSplitHighpass, &glidingHighSplitLowpass, &glidingHighSplitHighpass,
+                     &glidingLowAllpassLowpass, &glidingLowAllpassHighpass })
+        f->resetState();
 }
 
 //==============================================================================
