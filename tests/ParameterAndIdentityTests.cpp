@@ -35,10 +35,15 @@ const std::vector<ExpectedParameter> kTable {
     { "modelink", "Type Link", 0, 1, 1, 0, "", { "Linked", "Free" } },
     { "match", "Match", 0, 1, 1, 0, "", { "Off", "On" } },
     { "mix", "Mix", 0, 100, 0.1f, 100, "%", {} },
+    // Added after the first release.
+    { "lowsplit", "Low Split", 40, 1000, 0, 200, "Hz", {} },
+    { "highsplit", "High Split", 1000, 16000, 0, 4000, "Hz", {} },
+    { "delta", "Delta", 0, 1, 1, 0, "", { "Off", "On" } },
 };
 } // namespace
 
-TEST (Parameters, HostSeesTheEighteenInTableOrder)
+// The first eighteen as the first release had them, the later ones after them.
+TEST (Parameters, HostSeesThemInTableOrder)
 {
     HarmonicsProcessor p;
     const auto& params = p.getParameters();
@@ -60,8 +65,8 @@ TEST (Parameters, HostSeesTheEighteenInTableOrder)
         EXPECT_FLOAT_EQ (range.end, e.max);
         EXPECT_FLOAT_EQ (range.interval, e.step);
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
-        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue);
-        EXPECT_FLOAT_EQ (getParam (p, e.id), e.defaultValue);
+        EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue, 1e-5f * e.max);
+        EXPECT_NEAR (getParam (p, e.id), e.defaultValue, 1e-5f * e.max);
 
         auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged);
         EXPECT_EQ (choice != nullptr, ! e.choices.empty());
@@ -90,6 +95,29 @@ TEST (Parameters, HostTextUsesTheStepsDecimals)
 
     auto* drive = p.parameters.getParameter ("drive");
     EXPECT_NEAR (drive->convertFrom0to1 (drive->getValueForText ("7.5")), 7.5f, 1e-5f);
+}
+
+// The splits move in octaves across the host's 0..1 (200 Hz and 4 kHz stand in the middle of
+// theirs), show whole hertz and read what users type, whatever the locale.
+TEST (Parameters, SplitsMoveInOctavesAndReadHertz)
+{
+    HarmonicsProcessor p;
+    auto& low = *p.parameters.getParameter ("lowsplit");
+    auto& high = *p.parameters.getParameter ("highsplit");
+    EXPECT_NEAR (low.convertTo0to1 (200.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR (high.convertTo0to1 (4000.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR (low.convertFrom0to1 (0.25f), 40.0f * std::pow (25.0f, 0.25f), 1e-3f);
+    EXPECT_EQ (low.getText (low.convertTo0to1 (212.4f), 100), "212");
+    EXPECT_EQ (high.getText (high.convertTo0to1 (4321.0f), 100), "4321");
+    EXPECT_EQ (low.getLabel(), "Hz");
+
+    ScopedCommaLocale comma; // typed text is read without the locale either way
+    struct Typed { const char* text; float hz; };
+    for (auto [text, hz] : { Typed { "4000", 4000 }, Typed { "4k", 4000 }, Typed { "4 kHz", 4000 }, Typed { " 4.3K ", 4300 },
+                             Typed { "2500 Hz", 2500 }, Typed { "99999", 16000 }, Typed { "-5", 1000 }, Typed { "loud", 4000 },
+                             Typed { "4,3k", 4000 } })
+        EXPECT_NEAR (high.convertFrom0to1 (high.getValueForText (text)), hz, 0.01f) << text;
+    EXPECT_NEAR (low.convertFrom0to1 (low.getValueForText ("0.1k")), 100.0f, 0.01f);
 }
 
 TEST (Identity, FixedAnswersToTheHost)

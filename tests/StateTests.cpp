@@ -25,6 +25,7 @@ const std::vector<std::pair<const char*, float>> kNonDefaults {
     { "drive", 13.7f }, { "low", 150 }, { "mid", 20 }, { "high", 199 }, { "mode", 2 }, { "bypass", 1 },
     { "lowbyp", 1 }, { "lowmode", 1 }, { "lowsolo", 1 }, { "midbyp", 1 }, { "midmode", 2 }, { "midsolo", 1 },
     { "highbyp", 1 }, { "highmode", 1 }, { "highsolo", 1 }, { "modelink", 1 }, { "match", 1 }, { "mix", 42.5f },
+    { "lowsplit", 123.4f }, { "highsplit", 5678.9f }, { "delta", 1 },
 };
 } // namespace
 
@@ -49,7 +50,7 @@ TEST (State, RoundTripThroughTheByteForm)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 0);
-    EXPECT_EQ (xml->getNumChildElements(), 18);
+    EXPECT_EQ (xml->getNumChildElements(), vuruvidad::ids::numParameters);
     for (auto* child : xml->getChildIterator())
         EXPECT_EQ (child->getTagName(), "PARAM");
     EXPECT_NEAR (xml->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 13.7, 1e-5);

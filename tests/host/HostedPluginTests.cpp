@@ -175,8 +175,10 @@ protected:
         ASSERT_NE (plugin, nullptr);
         applySettings (*plugin);
         for (auto* name : { "Low On", "Mid Solo", "Bypass", "Tube (old sessions)", "Low", "Low Solo", "Mid On",
-                            "Mid Type", "High", "High On", "High Solo" })
+                            "Mid Type", "High", "High On", "High Solo", "Delta" })
             byName (*plugin, name)->setValueNotifyingHost (1.0f);
+        byName (*plugin, "Low Split")->setValueNotifyingHost (0.3f);
+        byName (*plugin, "High Split")->setValueNotifyingHost (0.7f);
         byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
         byName (*plugin, "Mix")->setValueNotifyingHost (0.425f);
         runOneBlock (*plugin);
@@ -228,6 +230,7 @@ TEST_P (Hosted, IdentityAndParameters)
         hosted.sort (false);
     }
     EXPECT_EQ (hosted, ours);
+    EXPECT_EQ (hosted.size(), 21);
 
     // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
     // "enabled" port; no wrapper adds a bypass of its own.
@@ -235,7 +238,7 @@ TEST_P (Hosted, IdentityAndParameters)
     ASSERT_NE (hostBypass, nullptr);
     if (! isLv2())
     {
-        EXPECT_EQ (plugin->getParameters().size(), 18);
+        EXPECT_EQ (plugin->getParameters().size(), 21);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
 }
@@ -637,5 +640,5 @@ TEST (HostedLv2, ChoiceParametersShowAndSelectTheirChoices)
             ++checked;
         }
     }
-    EXPECT_EQ (checked, 12 + 12 + 4); // 12 choice parameters besides "bypass", 4 of them with three choices
+    EXPECT_EQ (checked, 13 + 13 + 4); // 13 choice parameters besides "bypass", 4 of them with three choices
 }
