@@ -99,7 +99,7 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
 }
 
 // The three-band split in vectors gives the plain per-channel filters' results bit for bit,
-// for stereo and mono, in blocks of any length.
+// for stereo and mono, in blocks of any length, with the splits standing and gliding.
 TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
 {
     const auto music = musicLike (44100.0, 3000);
@@ -112,6 +112,9 @@ TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
             VectorThreeBandSplitter vector;
             plain.prepare ({ 44100.0, 256, 2 });
             vector.prepare ({ 44100.0, 256, 2 });
+            // The release's splits, then gliding away, standing elsewhere, and gliding back.
+            const std::pair<size_t, SplitFrequencies> moves[] = { { 600, { 90.0, 7000.0 } }, { 1700, { 500.0, 1200.0 } },
+                                                                  { 2300, { 200.0, 4000.0 } } };
             std::vector<float> out[2][3][2];
             for (auto& splitter : out)
                 for (auto& band : splitter)
@@ -120,6 +123,12 @@ TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
             int block = 1;
             for (size_t at = 0; at < music[0].size(); at += (size_t) block, block = block * 3 % 257) // 1, 3, 9, ... 254 samples
             {
+                for (const auto& [when, splits] : moves)
+                    if (at <= when && when < at + (size_t) block)
+                    {
+                        plain.setTarget (splits);
+                        vector.setTarget (splits);
+                    }
                 const int n = std::min (block, (int) (music[0].size() - at));
                 const float* input[2] = { music[0].data() + at, music[1].data() + at };
                 for (int s = 0; s < 2; ++s)
@@ -149,6 +158,7 @@ TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
         { "drive 24 Tape, mix 37, graph", 96000.0, 1024, { { "drive", 24.0f }, { "lowmode", 2.0f }, { "mix", 37.0f } }, true },
         { "solo mid, band amounts", 48000.0, 100, { { "drive", 18.0f }, { "midsolo", 1.0f }, { "low", 200.0f }, { "high", 30.0f } }, false },
         { "bypass", 48000.0, 512, { { "drive", 12.0f }, { "bypass", 1.0f } }, true },
+        { "moved splits, delta", 48000.0, 512, { { "drive", 15.0f }, { "lowsplit", 90.0f }, { "highsplit", 7000.0f }, { "delta", 1.0f } }, false },
     };
 
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "plugin/dsp/Oversampler.h"
 
 #include <gtest/gtest.h>
 
@@ -353,4 +354,90 @@ TEST (SignalChain, MovingASplitIsSilentAboveTheSignal)
     }
     EXPECT_LT (worst, -90.0);
     std::cout << "worst 10 ms above 3 kHz: " << worst << " dBFS\n";
+}
+
+// With every band off the bands sum to an all-pass wherever the splits stand: the processor's
+// magnitude equals that of its oversampling filters alone within 0.01 dB from 20 Hz to 20 kHz
+// (to 10 kHz at 22.05 kHz, where a 16 kHz high split stands at 9.9 kHz).
+TEST (SignalChain, BandsSumFlatAtEverySplitSetting)
+{
+    struct Case { double rate, low, high; };
+    for (const auto& c : { Case { 48000, 40, 1000 }, Case { 48000, 200, 4000 }, Case { 48000, 1000, 16000 },
+                           Case { 48000, 800, 1000 }, Case { 22050, 200, 16000 }, Case { 96000, 40, 16000 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz: " + juce::String (c.low) + ", " + juce::String (c.high));
+        auto p = makeProcessor ({ { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 }, { "drive", 24 },
+                                  { "lowsplit", (float) c.low }, { "highsplit", (float) c.high } },
+                                c.rate, 512);
+        const auto splits = p->effectiveSplits();
+        EXPECT_DOUBLE_EQ (splits.high, std::min (c.high, 0.45 * c.rate));
+        EXPECT_LE (splits.low, splits.high / std::pow (2.0, 1.0 / 3.0) + 1e-9);
+        const auto h = impulseResponse (*p, 32768);
+
+        // The oversampling filters alone.
+        vuruvidad::Oversampler4x oversampler;
+        oversampler.prepare ({ c.rate, 512, 2 });
+        std::vector<float> alone (32768, 0.0f), right (32768, 0.0f);
+        alone[0] = 1.0f;
+        for (int start = 0; start < 32768; start += 512)
+        {
+            float* channels[] = { alone.data() + start, right.data() + start };
+            oversampler.processUp (channels, 2, 512);
+            oversampler.processDown (channels, 2, 512);
+        }
+
+        const double top = c.rate < 40000.0 ? 10000.0 : 20000.0;
+        double worst = 0.0;
+        for (double f = 20.0; f <= top; f *= 1.02)
+            worst = std::max (worst, std::abs (magnitudeDb (h, f, c.rate) - magnitudeDb (alone, f, c.rate)));
+        EXPECT_LT (worst, 0.01);
+    }
+}
+
+// Delta listening gives exactly what the processing adds: with it on, the output plus that of
+// every band off is the normal output, for every kind of setting. Bypass wins over it.
+TEST (SignalChain, DeltaIsTheNormalOutputLessTheDryPath)
+{
+    const std::vector<Settings> cases {
+        { { "drive", 0 } },
+        { { "drive", 12 }, { "lowmode", 0 } },
+        { { "drive", 24 }, { "modelink", 1 }, { "lowmode", 1 }, { "midmode", 2 }, { "highmode", 0 } },
+        { { "drive", 12 }, { "lowmode", 2 }, { "match", 1 } },
+        { { "drive", 18 }, { "mix", 37 } },
+        { { "drive", 15 }, { "midbyp", 1 } },
+        { { "drive", 20 }, { "highsolo", 1 }, { "match", 1 }, { "lowsplit", 90 }, { "highsplit", 2500 } },
+    };
+    const int length = 24000;
+    const auto x = sines ({ 55.0, 440.0, 1250.0, 5100.0 }, 0.2, kRate, length);
+    auto render = [&] (Settings settings, std::vector<std::pair<const char*, float>> extra)
+    {
+        settings.insert (settings.end(), extra.begin(), extra.end());
+        auto p = makeProcessor (settings, kRate, 256);
+        return process (*p, { x, x }, 256);
+    };
+
+    for (const auto& settings : cases)
+    {
+        SCOPED_TRACE (juce::String (settings.back().first) + " " + juce::String (settings.back().second));
+        const auto normal = render (settings, {});
+        const auto delta = render (settings, { { "delta", 1 } });
+        const auto dry = render (settings, { { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 } });
+        float peak = 0.0f, worst = 0.0f, deltaPeak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                peak = std::max (peak, std::abs (normal[(size_t) c][(size_t) i]));
+                deltaPeak = std::max (deltaPeak, std::abs (delta[(size_t) c][(size_t) i]));
+                worst = std::max (worst, std::abs (delta[(size_t) c][(size_t) i] + dry[(size_t) c][(size_t) i] - normal[(size_t) c][(size_t) i]));
+            }
+        EXPECT_GT (peak, 0.1f);
+        EXPECT_LE (worst, 1e-6f * peak);
+        if (settings.front().second > 0.0f) // with drive, something is added
+            EXPECT_GT (deltaPeak, 1e-3f);
+    }
+
+    // Bypassed, delta on still gives the dry signal.
+    const auto bypassed = render ({ { "drive", 12 }, { "bypass", 1 } }, {});
+    const auto bypassedDelta = render ({ { "drive", 12 }, { "bypass", 1 }, { "delta", 1 } }, {});
+    EXPECT_EQ (bypassedDelta, bypassed);
 }

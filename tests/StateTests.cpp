@@ -177,6 +177,32 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentSetting)
     EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
 }
 
+// Sessions of the first release have no splits and no delta: they load at 200 Hz, 4 kHz and
+// Off whatever was set before, under the user's locale too. Split values outside their range
+// are held inside it, as every parameter's are.
+TEST (State, SessionsWithoutTheSplitsLoadAtTheReleasePositions)
+{
+    ScopedCommaLocale comma;
+    HarmonicsProcessor p;
+    setParam (p, "lowsplit", 95.0f);
+    setParam (p, "highsplit", 9000.0f);
+    setParam (p, "delta", 1.0f);
+    juce::MemoryBlock release;
+    ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("warm-session.bin").loadFileAsData (release));
+    ASSERT_TRUE (p.loadState (release.getData(), (int) release.getSize()));
+    EXPECT_NEAR (getParam (p, "lowsplit"), 200.0f, 1e-3f);
+    EXPECT_NEAR (getParam (p, "highsplit"), 4000.0f, 1e-2f);
+    EXPECT_EQ (getParam (p, "delta"), 0.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 9.0f); // the session's own values
+
+    const auto block = blockFromXml ("<VXHarmonics><PARAM id=\"lowsplit\" value=\"5\"/><PARAM id=\"highsplit\" value=\"1e9\"/>"
+                                     "<PARAM id=\"delta\" value=\"7\"/></VXHarmonics>");
+    ASSERT_TRUE (p.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_NEAR (getParam (p, "lowsplit"), 40.0f, 1e-3f);
+    EXPECT_NEAR (getParam (p, "highsplit"), 16000.0f, 1e-2f);
+    EXPECT_EQ (getParam (p, "delta"), 1.0f);
+}
+
 // Mutated and random blocks: every one is either accepted or ignored as a whole, and no
 // parameter ever holds a non-finite or out-of-range value.
 TEST (State, FuzzedBlocks)

@@ -28,9 +28,11 @@ inline SplitFrequencies effectiveSplits (double lowHz, double highHz, double sam
 // all-pass on the Low band, so the bands sum to an all-passed copy of the input.
 //
 // Moved splits glide logarithmically (a one-pole in octaves, 10 ms time constant: 95 % of the
-// way in 30 ms). While they move, the filters run as state-variable sections redesigned every
-// 32 samples; standing, as direct-form biquads, which is what sessions of earlier releases were
-// rendered with. The state passes from one form to the other without a seam.
+// way in 30 ms), the filters redesigned every 32 samples. The filters are state-variable
+// sections, which stay smooth while they move and accurate at low splits, except where the
+// splits stand at the first release's 200 Hz and 4 kHz: there they are the direct-form biquads
+// that release rendered with, so its sessions sound exactly as they did. The state passes from
+// one form to the other without a seam.
 class ThreeBandSplitter
 {
 public:
@@ -60,10 +62,7 @@ public:
     {
         setTarget (splits);
         current = target;
-        designStanding (splits.low, splits.high);
-        if (gliding)
-            toStanding();
-        gliding = false;
+        settle();
     }
 
     // Where the splits stand now.
@@ -77,33 +76,32 @@ public:
         int done = 0;
         while (done < numSamples)
         {
-            if (! gliding && current.low == target.low && current.high == target.high)
+            if (current.low == target.low && current.high == target.high)
             {
-                processStanding (offset (input, numChannels, done), numChannels, numSamples - done, offset (bands, done));
+                const auto in = offset (input, numChannels, done);
+                if (direct)
+                    processStanding (in, numChannels, numSamples - done, offset (bands, done));
+                else
+                    processGliding (in, numChannels, numSamples - done, offset (bands, done));
                 return;
             }
 
-            if (! gliding)
+            if (direct)
             {
                 designGliding (std::exp2 (current.low), std::exp2 (current.high));
                 toGliding();
-                gliding = true;
+                direct = false;
             }
 
             current.low = glideTowards (current.low, target.low);
             current.high = glideTowards (current.high, target.high);
-            const double low = std::exp2 (current.low), high = std::exp2 (current.high);
-            designGliding (low, high);
+            designGliding (std::exp2 (current.low), std::exp2 (current.high));
             const int n = std::min (kGlideStep, numSamples - done);
             processGliding (offset (input, numChannels, done), numChannels, n, offset (bands, done));
             done += n;
 
             if (current.low == target.low && current.high == target.high)
-            {
-                designStanding (low, high);
-                toStanding();
-                gliding = false;
-            }
+                settle();
         }
     }
 
@@ -151,9 +149,30 @@ private:
         return std::abs (to - next) < 1.0e-4 ? to : next; // within 0.01 cent: arrive
     }
 
+    // The splits have arrived: the direct form where they stand where the first release had them.
+    void settle() noexcept
+    {
+        const auto splits = getSplits();
+        const auto release = effectiveSplits (kLowCrossoverHz, 4000.0, sampleRate);
+        const bool atRelease = current.low == std::log2 (release.low) && current.high == std::log2 (release.high);
+        if (atRelease)
+        {
+            designStanding (splits.low, splits.high);
+            if (! direct)
+                toStanding();
+        }
+        else
+        {
+            designGliding (splits.low, splits.high);
+            if (direct)
+                toGliding();
+        }
+        direct = atRelease;
+    }
+
     Octaves current, target;
     double glide = 1.0;
-    bool gliding = false;
+    bool direct = true; // which form runs: the direct-form biquads or the state-variable sections
 };
 
 // Both channels and the parallel filters of each stage in one vector: the low split's low-pass
