@@ -26,6 +26,7 @@ struct Scenario
     const char* name;
     testing_support::Settings settings;
     bool withGraph;
+    bool movingSplit = false; // the low split set to a new frequency every block
 };
 
 const std::vector<Scenario> kScenarios {
@@ -34,6 +35,7 @@ const std::vector<Scenario> kScenarios {
     { "drive12_graph", { { "drive", 12.0f } }, true },
     { "drive24_match", { { "drive", 24.0f }, { "match", 1.0f } }, false },
     { "drive24_match_graph", { { "drive", 24.0f }, { "match", 1.0f } }, true },
+    { "drive12_split_moving", { { "drive", 12.0f } }, false, true },
 };
 
 void fillMusic (juce::AudioBuffer<float>& buffer, int& phase)
@@ -68,8 +70,11 @@ void processBlock (benchmark::State& state, const Scenario& scenario, bool refer
     fillMusic (music, phase);
     juce::MidiBuffer midi;
     int next = 0;
+    auto* lowSplit = p.parameters.getParameter ("lowsplit");
     for (auto _ : state)
     {
+        if (scenario.movingSplit) // an octave up and down around 200 Hz, once a second
+            lowSplit->setValueNotifyingHost (lowSplit->convertTo0to1 (200.0f * std::exp2 (std::sin (6.2831853f * (float) next * kBlock / (float) kRate))));
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
         next = (next + 1) % kBlocks;

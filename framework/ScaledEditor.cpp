@@ -18,12 +18,11 @@ juce::File uiScaleFile()
 
 float scaleFromSettingsText (const juce::String& text)
 {
-    switch (std::atoi (text.trim().toRawUTF8()))
-    {
-        case 85: return 0.85f;
-        case 75: return 0.75f;
-        default: return 1.0f;
-    }
+    const int percentage = std::atoi (text.trim().toRawUTF8());
+    for (int size : kWindowSizes)
+        if (size == percentage)
+            return (float) size / 100.0f;
+    return 1.0f;
 }
 
 ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEditor* content, juce::File settingsFile)
@@ -42,11 +41,17 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
     sizeButton.setTooltip ("Window size");
     sizeButton.onClick = [this]
     {
-        scale = scale > 0.9f ? 0.85f : (scale > 0.8f ? 0.75f : 1.0f);
-        // A folder or file that cannot be written leaves the new scale in effect for this window.
-        if (settings.getParentDirectory().createDirectory())
-            settings.replaceWithText (juce::String (percent()));
-        apply();
+        // The screen this window is on; without one (no display) every size is offered.
+        juce::Rectangle<int> area (1 << 20, 1 << 20);
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+            area = display->userArea;
+        juce::Component::SafePointer<ScaledEditor> safe (this);
+        sizeMenu (area).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton),
+                                       [safe] (int chosen)
+                                       {
+                                           if (safe != nullptr && chosen > 0)
+                                               safe->chooseSize (chosen);
+                                       });
     };
     addAndMakeVisible (sizeButton);
 
@@ -57,6 +62,29 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
 ScaledEditor::~ScaledEditor()
 {
     holder.removeChildComponent (inner.get());
+}
+
+juce::PopupMenu ScaledEditor::sizeMenu (juce::Rectangle<int> usableArea) const
+{
+    juce::PopupMenu menu;
+    for (int size : kWindowSizes)
+    {
+        const float s = (float) size / 100.0f;
+        const bool fits = juce::roundToInt ((float) inner->getWidth() * s) <= usableArea.getWidth()
+                       && juce::roundToInt ((float) inner->getHeight() * s) + kTopBar <= usableArea.getHeight();
+        if (fits || size == kWindowSizes[0])
+            menu.addItem (size, juce::String (size) + "%", true, size == percent());
+    }
+    return menu;
+}
+
+void ScaledEditor::chooseSize (int percentage)
+{
+    scale = scaleFromSettingsText (juce::String (percentage));
+    // A folder or file that cannot be written leaves the new scale in effect for this window.
+    if (settings.getParentDirectory().createDirectory())
+        settings.replaceWithText (juce::String (percent()));
+    apply();
 }
 
 void ScaledEditor::apply()

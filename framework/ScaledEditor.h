@@ -4,14 +4,19 @@
 
 namespace vx
 {
-// Where the user's window scale is remembered: one line, "100", "85" or "75".
+// Where the user's window scale is remembered: one line, the size in percent ("100").
 juce::File uiScaleFile();
 
-// Reads a window-scale file's text: 85 and 75 select those sizes, anything else 100 %.
+// The sizes a window offers, in percent.
+inline constexpr int kWindowSizes[] = { 75, 85, 100, 125, 150, 200 };
+
+// Reads a window-scale file's text: one of the sizes selects it, anything else 100 %.
 float scaleFromSettingsText (const juce::String& text);
 
-// Shows any editor at 100 %, 85 % or 75 % below a small top bar with a percentage button;
-// the choice is written to uiScaleFile() and read by every editor built later.
+// Shows any editor at one of the sizes below a small top bar with a percentage button, whose
+// menu offers the sizes that fit the screen; the choice is written to uiScaleFile() and read by
+// every editor built later. The content is drawn through a transform, so text and vectors stay
+// sharp at every size.
 class ScaledEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -30,6 +35,12 @@ public:
     int percent() const noexcept { return juce::roundToInt (scale * 100.0f); }
     juce::AudioProcessorEditor* getContent() const noexcept { return inner.get(); }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
+
+    // The sizes whose window fits inside an area of the screen (the smallest always does), as
+    // the button's menu lists them: item ID = percent, the current one ticked.
+    juce::PopupMenu sizeMenu (juce::Rectangle<int> usableArea) const;
+    // What choosing a size from the menu does: apply it and remember it.
+    void chooseSize (int percentage);
 
 private:
     // Carries the scaling transform. JUCE expects an editor's own transform to be the host's,

@@ -28,6 +28,15 @@ float lowMeterValue (float levelDb)
     return juce::jlimit (0.0f, 60.0f, levelDb + 60.0f);
 }
 
+juce::String frequencyReadout (double hz)
+{
+    if (hz < 999.5)
+        return juce::String (juce::roundToInt (hz)) + " Hz";
+    if (hz < 9950.0)
+        return juce::String (hz / 1000.0, 1) + " kHz";
+    return juce::String (juce::roundToInt (hz / 1000.0)) + " kHz";
+}
+
 //==============================================================================
 HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
 {
@@ -43,6 +52,7 @@ HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
     outputSpectrum.fill (-120.0f);
     harmonicSpectrum.fill (-160.0f);
     fftData.fill (0.0f);
+    splitParameters = { processor.parameters.getParameter (ids::lowsplit), processor.parameters.getParameter (ids::highsplit) };
     processor.graphReaders.fetch_add (1);
     startTimer (33);
 }
@@ -115,31 +125,34 @@ void HarmonicsGraph::paint (juce::Graphics& g)
     g.setColour (vx::kPanel.withAlpha ((juce::uint8) 0x99));
     g.fillRoundedRectangle (panel, 8.0f);
 
-    const float px = 22.0f, py = 16.0f;
-    const float pw = juce::jmax (0.0f, panel.getWidth() - 24.0f);
-    float ph = juce::jmax (0.0f, panel.getHeight() - 20.0f);
-    ph -= juce::jmin (16.0f, ph);
+    const auto plot = plotArea();
+    const float px = plot.getX(), py = plot.getY(), pw = plot.getWidth(), ph = plot.getHeight();
     const float plotBottom = py + ph;
+    const float lowSplitX = splitX (0), highSplitX = splitX (1);
 
+    // The grid, with the two strong lines at the splits.
     g.setFont (vx::font (11.0f));
     for (int f : { 50, 100, 200, 500, 1000, 2000, 4000, 10000 })
     {
-        const bool split = f == 200 || f == 4000;
-        const float x = px + pw * frequencyFraction (f);
-        g.setColour (vx::kCream.withAlpha ((juce::uint8) (split ? 0x59 : 0x1A)));
-        if (ph > 0.0f)
+        const float x = xForFrequency (f);
+        const bool underASplit = (int) x == (int) lowSplitX || (int) x == (int) highSplitX;
+        g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x1A));
+        if (ph > 0.0f && ! underASplit)
             g.drawVerticalLine ((int) x, py, plotBottom);
         g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x80));
         const auto text = f >= 1000 ? juce::String (f / 1000) + "k" : juce::String (f);
         g.drawText (text, juce::Rectangle<float> (x - 20.0f, plotBottom + 2.0f, 40.0f, 14.0f), juce::Justification::centred, true);
     }
+    g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x59));
+    if (ph > 0.0f)
+        for (float x : { lowSplitX, highSplitX })
+            g.drawVerticalLine ((int) x, py, plotBottom);
 
     g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x73));
     g.setFont (vx::font (12.0f, true));
-    const float x200 = px + pw * 0.2917618f, x4000 = px + pw * 0.7524814f;
-    g.drawText ("LOW", juce::Rectangle<float> (px, py, x200 - px, 16.0f), juce::Justification::centred, true);
-    g.drawText ("MID", juce::Rectangle<float> (x200, py, x4000 - x200, 16.0f), juce::Justification::centred, true);
-    g.drawText ("HIGH", juce::Rectangle<float> (x4000, py, px + pw - x4000, 16.0f), juce::Justification::centred, true);
+    g.drawText ("LOW", juce::Rectangle<float> (px, py, lowSplitX - px, 16.0f), juce::Justification::centred, true);
+    g.drawText ("MID", juce::Rectangle<float> (lowSplitX, py, highSplitX - lowSplitX, 16.0f), juce::Justification::centred, true);
+    g.drawText ("HIGH", juce::Rectangle<float> (highSplitX, py, px + pw - highSplitX, 16.0f), juce::Justification::centred, true);
 
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -190,6 +203,109 @@ void HarmonicsGraph::paint (juce::Graphics& g)
     g.drawText ("ADDED HARMONICS (shown +" + juce::String ((int) kHarmonicsOffsetDb) + " dB)",
                 juce::Rectangle<float> (28.0f, 34.0f, juce::jmax (0.0f, pw - 12.0f), juce::jlimit (0.0f, 14.0f, ph - 18.0f)),
                 juce::Justification::centredRight, true);
+
+    // While a split is dragged: its frequency in a small box beside the line, under the names.
+    if (dragged >= 0)
+    {
+        const float x = splitX (dragged);
+        const auto splits = processor.effectiveSplits();
+        const auto text = frequencyReadout (dragged == 0 ? splits.low : splits.high);
+        const juce::Font font = vx::font (11.0f, true);
+        const float width = std::ceil (vx::stringWidth (font, text)) + 12.0f;
+        const float left = x + 6.0f + width <= px + pw ? x + 6.0f : x - 6.0f - width;
+        const juce::Rectangle<float> box (left, py + 18.0f, width, 16.0f);
+        g.setColour (vx::kBg.withAlpha ((juce::uint8) 0xE6));
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x59));
+        g.drawRoundedRectangle (box, 4.0f, 1.0f);
+        g.setColour (vx::kCream);
+        g.setFont (font);
+        g.drawText (text, box, juce::Justification::centred, false);
+    }
+}
+
+juce::Rectangle<float> HarmonicsGraph::plotArea() const noexcept
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float pw = juce::jmax (0.0f, juce::jmax (0.0f, w - 20.0f) - 24.0f);
+    float ph = juce::jmax (0.0f, juce::jmax (0.0f, h - 12.0f) - 20.0f);
+    ph -= juce::jmin (16.0f, ph);
+    return { 22.0f, 16.0f, pw, ph };
+}
+
+float HarmonicsGraph::xForFrequency (double hz) const noexcept
+{
+    const auto plot = plotArea();
+    return plot.getX() + plot.getWidth() * frequencyFraction (hz);
+}
+
+double HarmonicsGraph::frequencyForX (float x) const noexcept
+{
+    const auto plot = plotArea();
+    const double fraction = plot.getWidth() > 0.0f ? (x - plot.getX()) / plot.getWidth() : 0.0;
+    return 30.0 * std::exp (fraction * kLogSpan);
+}
+
+float HarmonicsGraph::splitX (int split) const noexcept
+{
+    const auto splits = processor.effectiveSplits();
+    return xForFrequency (split == 0 ? splits.low : splits.high);
+}
+
+int HarmonicsGraph::splitNear (float x) const noexcept
+{
+    constexpr float kGrab = 5.0f; // pixels either side of a line
+    const float low = std::abs (x - splitX (0)), high = std::abs (x - splitX (1));
+    if (juce::jmin (low, high) > kGrab)
+        return -1;
+    return low <= high ? 0 : 1;
+}
+
+void HarmonicsGraph::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (splitNear (e.position.x) >= 0 ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
+}
+
+void HarmonicsGraph::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void HarmonicsGraph::mouseDown (const juce::MouseEvent& e)
+{
+    dragged = splitNear (e.position.x);
+    if (dragged >= 0 && splitParameters[(size_t) dragged] != nullptr)
+        splitParameters[(size_t) dragged]->beginChangeGesture();
+    else
+        dragged = -1;
+    repaint();
+}
+
+void HarmonicsGraph::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragged < 0)
+        return;
+    auto& param = *splitParameters[(size_t) dragged];
+    param.setValueNotifyingHost (param.convertTo0to1 ((float) frequencyForX (e.position.x)));
+    repaint();
+}
+
+void HarmonicsGraph::mouseUp (const juce::MouseEvent&)
+{
+    if (dragged >= 0)
+        splitParameters[(size_t) dragged]->endChangeGesture();
+    dragged = -1;
+    repaint();
+}
+
+// Between the double-click's own press and release, inside the gesture they make.
+void HarmonicsGraph::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (dragged >= 0)
+    {
+        auto& param = *splitParameters[(size_t) dragged];
+        param.setValueNotifyingHost (param.getDefaultValue());
+    }
 }
 
 //==============================================================================
@@ -217,11 +333,14 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
         addAndMakeVisible (button);
     }
 
+    for (auto* small : { &linkButton, &deltaButton })
+    {
+        small->setColour (juce::TextButton::buttonColourId, vx::kPanel);
+        small->setColour (juce::TextButton::buttonOnColourId, vx::kOrange);
+        small->setColour (juce::TextButton::textColourOnId, vx::kBg);
+        small->setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
+    }
     linkButton.setButtonText ("LINK");
-    linkButton.setColour (juce::TextButton::buttonColourId, vx::kPanel);
-    linkButton.setColour (juce::TextButton::buttonOnColourId, vx::kOrange);
-    linkButton.setColour (juce::TextButton::textColourOnId, vx::kBg);
-    linkButton.setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
     linkParam = processor.parameters.getParameter (ids::modelink);
     linkButton.onClick = [this]
     {
@@ -236,7 +355,22 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     };
     addAndMakeVisible (linkButton);
 
-    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton })
+    deltaButton.setButtonText ("DELTA");
+    deltaButton.setTooltip ("Hear only what the processing adds");
+    deltaParam = processor.parameters.getParameter (ids::delta);
+    deltaButton.onClick = [this]
+    {
+        if (deltaParam != nullptr)
+        {
+            deltaParam->beginChangeGesture();
+            deltaParam->setValueNotifyingHost (deltaParam->getValue() < 0.5f ? 1.0f : 0.0f);
+            deltaParam->endChangeGesture();
+        }
+        refresh();
+    };
+    addAndMakeVisible (deltaButton);
+
+    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
         button->setLookAndFeel (&editor->getLookAndFeel());
 
     setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
@@ -246,7 +380,7 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
 
 HarmonicsEditor::~HarmonicsEditor()
 {
-    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton })
+    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -277,6 +411,8 @@ void HarmonicsEditor::refresh()
         }
     if (linkParam != nullptr)
         linkButton.setToggleState (linkParam->getValue() < 0.5f, juce::dontSendNotification);
+    if (deltaParam != nullptr)
+        deltaButton.setToggleState (deltaParam->getValue() >= 0.5f, juce::dontSendNotification);
 
     std::vector<juce::Slider*> sliders;
     for (auto* child : editor->getChildren())
@@ -293,6 +429,12 @@ void HarmonicsEditor::refresh()
     }
     const auto high = modeButtons[2].getBounds();
     linkButton.setBounds (high.getRight() + 8, high.getY() + 2, 40, 16);
+    // Under Mix's value, level with LINK.
+    if (sliders.size() >= 5)
+    {
+        const auto mix = sliders[4]->getBounds();
+        deltaButton.setBounds (mix.getX() + mix.getWidth() / 2 - 24, linkButton.getY(), 48, 16);
+    }
 }
 
 //==============================================================================

@@ -19,7 +19,11 @@ juce::String bandLevelText (float levelDb);
 // The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
 float lowMeterValue (float levelDb);
 
-// Spectra of the input, the output and the added harmonics, from the processor's rings.
+// A split frequency as the graph's readout shows it: "212 Hz", "4.3 kHz", "12 kHz".
+juce::String frequencyReadout (double hz);
+
+// Spectra of the input, the output and the added harmonics, from the processor's rings, with
+// the two splits as lines the user can drag (a double-click puts one back where it started).
 class HarmonicsGraph : public juce::Component,
                        public juce::Timer
 {
@@ -39,6 +43,23 @@ public:
 
     void paint (juce::Graphics&) override;
     void timerCallback() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    // The plot's left edge, top, width and height.
+    juce::Rectangle<float> plotArea() const noexcept;
+    // Where a frequency stands across the plot, and back.
+    float xForFrequency (double hz) const noexcept;
+    double frequencyForX (float x) const noexcept;
+    // The two split lines (0 low, 1 high) at the splits the audio runs with.
+    float splitX (int split) const noexcept;
+    // The split line within grabbing distance of x, or -1.
+    int splitNear (float x) const noexcept;
+    int getDraggedSplit() const noexcept { return dragged; }
 
     // Updates `out` from the 4096 ring samples before writePos.
     void spectrum (const HarmonicsProcessor::TapRing& ring, int writePos, std::array<float, kPoints>& out);
@@ -57,6 +78,8 @@ private:
     std::array<double, kPoints> frequencies; // displayFrequency of each point
     std::array<float, kPoints> tiltDb;       // the display tilt at each point
     std::array<float, 2 * kFftSize> fftData;
+    std::array<juce::RangedAudioParameter*, 2> splitParameters {};
+    int dragged = -1; // the split line being dragged
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsGraph)
 };
@@ -80,6 +103,7 @@ public:
     HarmonicsGraph& getGraph() noexcept { return graph; }
     juce::TextButton& getModeButton (int band) noexcept { return modeButtons[(size_t) band]; }
     juce::TextButton& getLinkButton() noexcept { return linkButton; }
+    juce::TextButton& getDeltaButton() noexcept { return deltaButton; }
 
 private:
     HarmonicsProcessor& processor;
@@ -87,8 +111,10 @@ private:
     HarmonicsGraph graph;
     std::array<juce::TextButton, 3> modeButtons;
     juce::TextButton linkButton;
+    juce::TextButton deltaButton; // lit while only what the processing adds is heard
     std::array<juce::RangedAudioParameter*, 3> modeParams {};
     juce::RangedAudioParameter* linkParam = nullptr;
+    juce::RangedAudioParameter* deltaParam = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)
 };

@@ -326,6 +326,9 @@ TEST (ScaledWindow, ScalesFromTheSettingsFile)
         { "100", true, 1.0f, 1036, 476 },
         { " 85\n", true, 0.85f, 881, 408 },
         { "75", true, 0.75f, 777, 364 },
+        { "125", true, 1.25f, 1295, 588 },
+        { "150", true, 1.5f, 1554, 701 },
+        { "200\n", true, 2.0f, 2072, 926 },
         { "0.85", true, 1.0f, 1036, 476 },
         { "80", true, 1.0f, 1036, 476 },
         { "big please", true, 1.0f, 1036, 476 },
@@ -346,7 +349,9 @@ TEST (ScaledWindow, ScalesFromTheSettingsFile)
     }
 }
 
-TEST (ScaledWindow, ClicksStepAndRemember)
+// The size button's menu offers the sizes that fit the screen, the current one ticked; a
+// choice resizes the window and is remembered for the next one.
+TEST (ScaledWindow, MenuOffersTheSizesThatFitAndRemembers)
 {
     HarmonicsProcessor p;
     TempFolder temp;
@@ -355,21 +360,40 @@ TEST (ScaledWindow, ClicksStepAndRemember)
     auto& scaled = w.scaled();
     EXPECT_EQ (scaled.getSizeButton().getBounds(), juce::Rectangle<int> (1036 - 50, 4, 44, 18));
 
+    auto offered = [&scaled] (juce::Rectangle<int> area)
+    {
+        std::vector<int> sizes;
+        const auto menu = scaled.sizeMenu (area);
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        {
+            sizes.push_back (item.getItem().itemID);
+            EXPECT_EQ (item.getItem().text, juce::String (item.getItem().itemID) + "%");
+            EXPECT_EQ (item.getItem().isTicked, item.getItem().itemID == 100);
+        }
+        return sizes;
+    };
+    EXPECT_EQ (offered ({ 3840, 2160 }), (std::vector<int> { 75, 85, 100, 125, 150, 200 }));
+    EXPECT_EQ (offered ({ 1366, 740 }), (std::vector<int> { 75, 85, 100, 125 }));  // 150 % needs 1554 x 701
+    EXPECT_EQ (offered ({ 1024, 600 }), (std::vector<int> { 75, 85 }));
+    EXPECT_EQ (offered ({ 640, 400 }), (std::vector<int> { 75 })); // the smallest stays
+
     std::vector<juce::String> written;
     std::vector<juce::Point<int>> sizes;
-    for (int i = 0; i < 3; ++i)
+    for (int size : { 200, 85, 75, 100 })
     {
-        click (scaled.getSizeButton());
+        scaled.chooseSize (size);
         written.push_back (settings.loadFileAsString());
         sizes.push_back ({ scaled.getWidth(), scaled.getHeight() });
     }
-    EXPECT_EQ (written, (std::vector<juce::String> { "85", "75", "100" }));
-    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 881, 408 }, { 777, 364 }, { 1036, 476 } }));
+    EXPECT_EQ (written, (std::vector<juce::String> { "200", "85", "75", "100" }));
+    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 2072, 926 }, { 881, 408 }, { 777, 364 }, { 1036, 476 } }));
+    EXPECT_EQ (scaled.getSizeButton().getBounds(), juce::Rectangle<int> (1036 - 50, 4, 44, 18));
 
     // The next window starts where the file says.
-    click (scaled.getSizeButton());
+    scaled.chooseSize (150);
     Window next (p, settings);
-    EXPECT_FLOAT_EQ (next.scaled().getScale(), 0.85f);
+    EXPECT_FLOAT_EQ (next.scaled().getScale(), 1.5f);
+    EXPECT_EQ (next.scaled().getSizeButton().getButtonText(), "150%");
 }
 
 TEST (ScaledWindow, UnwritableFileKeepsTheNewScale)
@@ -378,7 +402,7 @@ TEST (ScaledWindow, UnwritableFileKeepsTheNewScale)
     TempFolder temp;
     temp.file ("blocker").replaceWithText ("a file where a folder should be");
     Window w (p, temp.file ("blocker/window-size.txt"));
-    click (w.scaled().getSizeButton());
+    w.scaled().chooseSize (85);
     EXPECT_FLOAT_EQ (w.scaled().getScale(), 0.85f);
     EXPECT_EQ (w.scaled().getWidth(), 881);
 }
