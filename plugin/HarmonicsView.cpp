@@ -150,9 +150,10 @@ void HarmonicsGraph::paint (juce::Graphics& g)
 
     g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x73));
     g.setFont (vx::font (12.0f, true));
-    g.drawText ("LOW", juce::Rectangle<float> (px, py, lowSplitX - px, 16.0f), juce::Justification::centred, true);
-    g.drawText ("MID", juce::Rectangle<float> (lowSplitX, py, highSplitX - lowSplitX, 16.0f), juce::Justification::centred, true);
-    g.drawText ("HIGH", juce::Rectangle<float> (highSplitX, py, px + pw - highSplitX, 16.0f), juce::Justification::centred, true);
+    const auto names = bandNameAreas();
+    g.drawText ("LOW", names[0], juce::Justification::centred, true);
+    g.drawText ("MID", names[1], juce::Justification::centred, true);
+    g.drawText ("HIGH", names[2], juce::Justification::centred, true);
 
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -244,6 +245,15 @@ double HarmonicsGraph::frequencyForX (float x) const noexcept
     const auto plot = plotArea();
     const double fraction = plot.getWidth() > 0.0f ? (x - plot.getX()) / plot.getWidth() : 0.0;
     return 30.0 * std::exp (fraction * kLogSpan);
+}
+
+std::array<juce::Rectangle<float>, 3> HarmonicsGraph::bandNameAreas() const noexcept
+{
+    const auto plot = plotArea();
+    const float px = plot.getX(), py = plot.getY(), right = plot.getRight();
+    const float lowSplitX = splitX (0), highSplitX = splitX (1);
+    return { juce::Rectangle<float> (px, py, lowSplitX - px, 16.0f), juce::Rectangle<float> (lowSplitX, py, highSplitX - lowSplitX, 16.0f),
+             juce::Rectangle<float> (highSplitX, py, right - highSplitX, 16.0f) };
 }
 
 float HarmonicsGraph::splitX (int split) const noexcept

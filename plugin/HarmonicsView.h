@@ -60,6 +60,8 @@ public:
     // The split line within grabbing distance of x, or -1.
     int splitNear (float x) const noexcept;
     int getDraggedSplit() const noexcept { return dragged; }
+    // Where "LOW", "MID" and "HIGH" are centred: between the split lines.
+    std::array<juce::Rectangle<float>, 3> bandNameAreas() const noexcept;
 
     // Updates `out` from the 4096 ring samples before writePos.
     void spectrum (const HarmonicsProcessor::TapRing& ring, int writePos, std::array<float, kPoints>& out);

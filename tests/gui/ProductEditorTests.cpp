@@ -215,6 +215,110 @@ TEST (Graph, ReadersAndDegenerateSizes)
     }
 }
 
+// The split lines stand at the splits the audio runs with; dragging one moves its parameter
+// inside one host gesture, with the cursor and a readout saying so, the band names follow, and
+// a double-click puts the split back at its default.
+TEST (Graph, SplitLinesDragAndResetOnDoubleClick)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& graph = w.product().getGraph();
+    auto& lowSplit = *p.parameters.getParameter ("lowsplit");
+    GestureCounter gestures (lowSplit);
+    const float y = 100.0f;
+    auto event = [&graph, y] (float x) { return pressAt (graph, { juce::roundToInt (x), (int) y }); };
+
+    const float line = graph.splitX (0);
+    EXPECT_NEAR (graph.frequencyForX (line), 200.0, 0.5);
+    EXPECT_NEAR (graph.frequencyForX (graph.splitX (1)), 4000.0, 5.0);
+    const auto namesBefore = graph.bandNameAreas();
+    EXPECT_FLOAT_EQ (namesBefore[0].getRight(), line);
+
+    graph.mouseMove (event (line + 3.0f));
+    EXPECT_EQ (graph.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+    graph.mouseMove (event (line + 40.0f));
+    EXPECT_EQ (graph.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    graph.mouseDown (event (line + 2.0f));
+    EXPECT_EQ (graph.getDraggedSplit(), 0);
+    for (double hz : { 250.0, 320.0, 400.0 })
+        graph.mouseDrag (event (graph.xForFrequency (hz)));
+    savePng (paintToImage (graph), "graph-dragging.png");
+    graph.mouseUp (event (graph.xForFrequency (400.0)));
+    EXPECT_EQ (graph.getDraggedSplit(), -1);
+    EXPECT_NEAR (lowSplit.convertFrom0to1 (lowSplit.getValue()), 400.0f, 3.0f);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_GE (gestures.changes, 3);
+    EXPECT_NEAR (graph.splitX (0), graph.xForFrequency (400.0), 1.0f);
+    EXPECT_GT (graph.bandNameAreas()[1].getX(), namesBefore[1].getX() + 20.0f); // "MID" moved right
+
+    // Double-click on the line: back to 200 Hz.
+    const float moved = graph.splitX (0);
+    graph.mouseDown (event (moved));
+    graph.mouseUp (event (moved));
+    graph.mouseDown (event (moved));
+    graph.mouseDoubleClick (event (moved));
+    graph.mouseUp (event (moved));
+    EXPECT_NEAR (lowSplit.convertFrom0to1 (lowSplit.getValue()), 200.0f, 0.01f);
+    EXPECT_EQ (gestures.begins, gestures.ends);
+
+    // A low split set above the high one: the lines keep a third of an octave apart, in order.
+    testing_support::setParam (p, "lowsplit", 1000.0f);
+    testing_support::setParam (p, "highsplit", 1000.0f);
+    EXPECT_LT (graph.splitX (0), graph.splitX (1));
+    EXPECT_NEAR (graph.frequencyForX (graph.splitX (0)), 1000.0 / std::pow (2.0, 1.0 / 3.0), 2.0);
+
+    // Away from the lines the graph takes no drag.
+    graph.mouseDown (event (graph.xForFrequency (60.0)));
+    EXPECT_EQ (graph.getDraggedSplit(), -1);
+    graph.mouseUp (event (graph.xForFrequency (60.0)));
+}
+
+TEST (Graph, FrequencyReadouts)
+{
+    struct Case { double hz; const char* text; };
+    for (auto [hz, text] : { Case { 40.0, "40 Hz" }, Case { 212.4, "212 Hz" }, Case { 999.4, "999 Hz" }, Case { 999.7, "1.0 kHz" },
+                             Case { 4321.0, "4.3 kHz" }, Case { 9949.0, "9.9 kHz" }, Case { 12345.0, "12 kHz" } })
+        EXPECT_EQ (vuruvidad::view::frequencyReadout (hz), text);
+}
+
+// DELTA sits under Mix's value, level with LINK, lit while delta listening is on; a click is one
+// host gesture.
+TEST (ProductEditor, DeltaToggle)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& delta = w.product().getDeltaButton();
+    EXPECT_EQ (delta.getButtonText(), "DELTA");
+    EXPECT_EQ (delta.getY(), w.product().getLinkButton().getY());
+    auto& e = w.product().getGenericEditor();
+    const juce::Slider* mix = nullptr;
+    for (auto* child : e.getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+            mix = slider; // the last knob is Mix
+    ASSERT_NE (mix, nullptr);
+    EXPECT_EQ (delta.getBounds().getCentreX(), mix->getBounds().getCentreX());
+    EXPECT_GT (delta.getY(), mix->getBottom());
+    for (auto* child : e.getChildren()) // overlaps nothing of the design's
+        if (child->isVisible() && child != &e)
+            EXPECT_FALSE (child->getBounds().intersects (delta.getBounds())) << child->getName();
+
+    GestureCounter gestures (*p.parameters.getParameter ("delta"));
+    EXPECT_FALSE (delta.getToggleState());
+    click (delta);
+    EXPECT_EQ (testing_support::getParam (p, "delta"), 1.0f);
+    w.product().refresh();
+    EXPECT_TRUE (delta.getToggleState());
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    click (delta);
+    EXPECT_EQ (testing_support::getParam (p, "delta"), 0.0f);
+}
+
 TEST (ProductEditor, MeterSourcesAndTexts)
 {
     using vuruvidad::view::bandLevelText;
@@ -429,7 +533,7 @@ TEST (ProductEditor, ScreenshotsWithMusicPlaying)
 {
     struct Shot { const char* file; const char* scale; bool neon; };
     for (const auto& shot : { Shot { "vuruvidad-100.png", "100", false }, Shot { "vuruvidad-75.png", "75", false },
-                              Shot { "vuruvidad-neon.png", "100", true } })
+                              Shot { "vuruvidad-200.png", "200", false }, Shot { "vuruvidad-neon.png", "100", true } })
     {
         SCOPED_TRACE (shot.file);
         if (shot.neon)
