@@ -444,6 +444,7 @@ TEST_F (RenderTool, ListShowsEveryParameter)
         EXPECT_TRUE (lines[i + 1].startsWith (juce::String (vuruvidad::ids::all[i]) + " ")) << lines[i + 1];
     EXPECT_TRUE (out.str().find ("0 to 24 in steps of 0.1") != std::string::npos);
     EXPECT_TRUE (out.str().find ("Triode | Pentode | Tape") != std::string::npos);
+    EXPECT_TRUE (out.str().find ("1000 to 16000, in octaves") != std::string::npos) << out.str();
 }
 
 // A disk that fills up during the write: the tool fails with one line and removes its partial

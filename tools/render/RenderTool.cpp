@@ -5,6 +5,7 @@
 #include "plugin/Processor.h"
 
 #include <atomic>
+#include <cmath>
 #include <iomanip>
 #include <mutex>
 #include <sstream>
@@ -167,7 +168,11 @@ void listParameters (std::ostream& out)
         }
         else
         {
-            values = juce::String (range.start) + " to " + juce::String (range.end) + " in steps of " + juce::String (range.interval);
+            values = juce::String (range.start) + " to " + juce::String (range.end);
+            if (range.interval > 0.0f)
+                values << " in steps of " << juce::String (range.interval);
+            else if (range.start > 0.0f && std::abs (range.convertTo0to1 (std::sqrt (range.start * range.end)) - 0.5f) < 1.0e-4f)
+                values << ", in octaves"; // the geometric middle halfway across
             defaultText = juce::String (def);
         }
         out << std::setw (10) << param->getParameterID() << std::setw (21) << param->getName (100) << std::setw (34)
