@@ -325,7 +325,7 @@ TEST (SignalChain, MovingASplitIsSilentAboveTheSignal)
 {
     auto p = makeProcessor ({ { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 } }, kRate, 512);
     auto* lowSplit = p->parameters.getParameter ("lowsplit");
-    const int block = 512, settle = 9600, sweep = 48000, length = settle + sweep + 9600;
+    const int block = 512, settle = 9600, sweep = 48000, length = (settle + sweep + 9600) / block * block + block;
     const auto x = sines ({ 100.0 }, 0.5, kRate, length);
     std::vector<float> y;
     juce::AudioBuffer<float> buffer (2, block);
