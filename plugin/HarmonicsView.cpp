@@ -352,13 +352,18 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     }
     linkButton.setButtonText ("LINK");
     linkParam = processor.parameters.getParameter (ids::modelink);
-    linkButton.onClick = [this]
+    // Flips a two-choice parameter as one host gesture.
+    auto flip = [] (juce::RangedAudioParameter& param)
+    {
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.getValue() < 0.5f ? 1.0f : 0.0f);
+        param.endChangeGesture();
+    };
+    linkButton.onClick = [this, flip]
     {
         if (linkParam != nullptr)
         {
-            linkParam->beginChangeGesture();
-            linkParam->setValueNotifyingHost (linkParam->getValue() < 0.5f ? 1.0f : 0.0f);
-            linkParam->endChangeGesture();
+            flip (*linkParam);
             processor.getTypeLink().apply(); // switching to "Linked" aligns the bands at once
         }
         refresh();
@@ -368,14 +373,10 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     deltaButton.setButtonText ("DELTA");
     deltaButton.setTooltip ("Hear only what the processing adds");
     deltaParam = processor.parameters.getParameter (ids::delta);
-    deltaButton.onClick = [this]
+    deltaButton.onClick = [this, flip]
     {
         if (deltaParam != nullptr)
-        {
-            deltaParam->beginChangeGesture();
-            deltaParam->setValueNotifyingHost (deltaParam->getValue() < 0.5f ? 1.0f : 0.0f);
-            deltaParam->endChangeGesture();
-        }
+            flip (*deltaParam);
         refresh();
     };
     addAndMakeVisible (deltaButton);

@@ -51,29 +51,23 @@ struct ThreeBandBlock
     std::array<std::array<float*, 2>, 3> channels {};
 };
 
-// Four Linkwitz-Riley filters side by side, one per lane: each step runs the four as one
-// vector operation (plain arrays the compiler vectorises on any x86-64).
-struct FourLaneLr4
+// Four filters of two sections each, side by side, one per lane: each step runs the four as
+// one vector operation (plain arrays the compiler vectorises on any x86-64). Section holds the
+// coefficient and state arrays and does one step of one lane.
+template <class SectionType, class Coefficients>
+struct FourLaneFilter
 {
     static constexpr int kLanes = 4;
-    struct Section
-    {
-        alignas (16) float b0[kLanes] {}, b1[kLanes] {}, b2[kLanes] {}, a1[kLanes] {}, a2[kLanes] {};
-        alignas (16) float s1[kLanes] {}, s2[kLanes] {};
-    };
+    using Section = SectionType;
     Section sections[2];
 
     // New coefficients for one lane; the filter's state carries on.
-    void setLane (int lane, const BiquadCoefficients& k) noexcept
+    void setLane (int lane, const Coefficients& k) noexcept
     {
         for (auto& s : sections)
-        {
-            s.b0[lane] = (float) k.b0; s.b1[lane] = (float) k.b1; s.b2[lane] = (float) k.b2;
-            s.a1[lane] = (float) k.a1; s.a2[lane] = (float) k.a2;
-        }
+            s.set (lane, k);
     }
 
-    // Two transposed direct form II sections, on four lanes.
     inline void process (const float (&x)[kLanes], float (&y)[kLanes]) noexcept
     {
         alignas (16) float v[kLanes];
@@ -81,12 +75,7 @@ struct FourLaneLr4
             v[l] = x[l];
         for (auto& s : sections)
             for (int l = 0; l < kLanes; ++l)
-            {
-                const float out = s.b0[l] * v[l] + s.s1[l];
-                s.s1[l] = s.b1[l] * v[l] - s.a1[l] * out + s.s2[l];
-                s.s2[l] = s.b2[l] * v[l] - s.a2[l] * out;
-                v[l] = out;
-            }
+                v[l] = s.step (l, v[l]);
         for (int l = 0; l < kLanes; ++l)
             y[l] = v[l];
     }
@@ -95,15 +84,40 @@ struct FourLaneLr4
     {
         for (auto& s : sections)
             for (int l = 0; l < kLanes; ++l)
-                s.s1[l] = s.s2[l] = 0.0f;
+                s.clear (l);
     }
 };
 
+// A transposed direct form II section on four lanes.
+struct DirectSection
+{
+    alignas (16) float b0[4] {}, b1[4] {}, b2[4] {}, a1[4] {}, a2[4] {};
+    alignas (16) float s1[4] {}, s2[4] {};
+
+    void set (int l, const BiquadCoefficients& k) noexcept
+    {
+        b0[l] = (float) k.b0; b1[l] = (float) k.b1; b2[l] = (float) k.b2; a1[l] = (float) k.a1; a2[l] = (float) k.a2;
+    }
+
+    float step (int l, float x) noexcept
+    {
+        const float out = b0[l] * x + s1[l];
+        s1[l] = b1[l] * x - a1[l] * out + s2[l];
+        s2[l] = b2[l] * x - a2[l] * out;
+        return out;
+    }
+
+    void clear (int l) noexcept { s1[l] = s2[l] = 0.0f; }
+};
+
+// Four Linkwitz-Riley filters as direct-form biquads.
+using FourLaneLr4 = FourLaneFilter<DirectSection, BiquadCoefficients>;
+
 // The same four filters as state-variable sections in the topology-preserving (trapezoidal)
-// form, which the split runs while a split frequency moves: their states are integrator states,
-// so redesigning them every few samples adds no bursts, where the direct form would (its states
-// are weighted sums that a coefficient change turns into a jump). The state passes between the
-// two forms without a seam (see takeStateFrom).
+// form, which the split runs wherever the splits are not the first release's: their states are
+// integrator states, so redesigning them every few samples while a split moves adds no bursts,
+// where the direct form would (its states are weighted sums that a coefficient change turns into
+// a jump), and they stay accurate at low splits.
 struct SvfCoefficients
 {
     double a1, a2, a3; // the cutoff and damping
@@ -131,28 +145,19 @@ inline SvfCoefficients designButterworthSvf (CrossoverSide side, double frequenc
     return c;
 }
 
-struct FourLaneSvf
+struct SvfSection
 {
-    static constexpr int kLanes = 4;
-    struct Section
-    {
-        alignas (16) float a1[kLanes] {}, a2[kLanes] {}, a3[kLanes] {};
-        alignas (16) float m0[kLanes] {}, m1[kLanes] {}, m2[kLanes] {};
-        alignas (16) float ic1[kLanes] {}, ic2[kLanes] {};
-    };
-    Section sections[2];
+    alignas (16) float a1[4] {}, a2[4] {}, a3[4] {};
+    alignas (16) float m0[4] {}, m1[4] {}, m2[4] {};
+    alignas (16) float ic1[4] {}, ic2[4] {};
 
-    // New coefficients for one lane; the state carries on.
-    void setLane (int lane, const SvfCoefficients& k) noexcept
+    void set (int l, const SvfCoefficients& k) noexcept
     {
-        for (auto& s : sections)
-        {
-            s.a1[lane] = (float) k.a1; s.a2[lane] = (float) k.a2; s.a3[lane] = (float) k.a3;
-            s.m0[lane] = (float) k.m0; s.m1[lane] = (float) k.m1; s.m2[lane] = (float) k.m2;
-        }
+        a1[l] = (float) k.a1; a2[l] = (float) k.a2; a3[l] = (float) k.a3;
+        m0[l] = (float) k.m0; m1[l] = (float) k.m1; m2[l] = (float) k.m2;
     }
 
-    // One step of one section, in the order the vector kernel keeps (so they agree bit for bit).
+    // One step, in the order the vector kernel keeps (so every form agrees bit for bit).
     static inline float step (float a1, float a2, float a3, float m0, float m1, float m2, float& ic1, float& ic2, float x) noexcept
     {
         const float v3 = x - ic2;
@@ -163,25 +168,12 @@ struct FourLaneSvf
         return (m0 * x + m1 * v1) + m2 * v2;
     }
 
-    inline void process (const float (&x)[kLanes], float (&y)[kLanes]) noexcept
-    {
-        alignas (16) float v[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            v[l] = x[l];
-        for (auto& s : sections)
-            for (int l = 0; l < kLanes; ++l)
-                v[l] = step (s.a1[l], s.a2[l], s.a3[l], s.m0[l], s.m1[l], s.m2[l], s.ic1[l], s.ic2[l], v[l]);
-        for (int l = 0; l < kLanes; ++l)
-            y[l] = v[l];
-    }
+    float step (int l, float x) noexcept { return step (a1[l], a2[l], a3[l], m0[l], m1[l], m2[l], ic1[l], ic2[l], x); }
+    void clear (int l) noexcept { ic1[l] = ic2[l] = 0.0f; }
+};
 
-    void resetState() noexcept
-    {
-        for (auto& s : sections)
-            for (int l = 0; l < kLanes; ++l)
-                s.ic1[l] = s.ic2[l] = 0.0f;
-    }
-
+struct FourLaneSvf : FourLaneFilter<SvfSection, SvfCoefficients>
+{
     // Takes over the state of the same filters in direct form (both designed for the same
     // frequencies), or hands it back: each section's state is set so that, with no further
     // input, it would give the same output as the other form's. Its output to any input then

@@ -146,11 +146,12 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         accumulate (dry, x);
         accumulate (shapedSum, w);
         accumulate (added, addedNow);
-        const V change = hn::Mul (hn::Sub (wet, x), blend);
+        // (Each branch one expression, so the compiler fuses it as it always has.)
         if (keepsAll)
-            hn::StoreU (hn::Add (x, change), d, samples);
+            hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples);
         else
-            hn::StoreU (hn::Add (hn::Mul (steady ? k0 : hn::Add (k0, hn::Mul (kStep, rampIndex (i))), x), change), d, samples);
+            hn::StoreU (hn::Add (hn::Mul (steady ? k0 : hn::Add (k0, hn::Mul (kStep, rampIndex (i))), x), hn::Mul (hn::Sub (wet, x), blend)),
+                        d, samples);
         if (harmonics != nullptr)
             hn::StoreU (hn::Add (hn::LoadU (d, harmonics), hn::Mul (hn::Mul (addedNow, blend), harmonicsScale)), d, harmonics);
     };

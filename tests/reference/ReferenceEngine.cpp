@@ -13,104 +13,33 @@ const EngineForms& engine()
 }
 
 //==============================================================================
-// Through the four-lane filters' own hand-over, so both forms of the split agree bit for bit.
-void StereoSvf::takeStateFrom (const StereoLr4& biquads) noexcept
-{
-    FourLaneLr4 direct;
-    FourLaneSvf svf;
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 2; ++k)
-        {
-            const auto& b = biquads.sections[c][k];
-            const auto& s = sections[c][k];
-            auto& laneB = direct.sections[k];
-            laneB.b0[c] = b.b0; laneB.b1[c] = b.b1; laneB.b2[c] = b.b2; laneB.a1[c] = b.a1; laneB.a2[c] = b.a2;
-            laneB.s1[c] = b.s1; laneB.s2[c] = b.s2;
-            auto& laneS = svf.sections[k];
-            laneS.a1[c] = s.a1; laneS.a2[c] = s.a2; laneS.a3[c] = s.a3; laneS.m0[c] = s.m0; laneS.m1[c] = s.m1; laneS.m2[c] = s.m2;
-        }
-    svf.takeStateFrom (direct);
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 2; ++k)
-        {
-            sections[c][k].ic1 = svf.sections[k].ic1[c];
-            sections[c][k].ic2 = svf.sections[k].ic2[c];
-        }
-}
-
-void StereoSvf::giveStateTo (StereoLr4& biquads) const noexcept
-{
-    FourLaneLr4 direct;
-    FourLaneSvf svf;
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 2; ++k)
-        {
-            const auto& s = sections[c][k];
-            auto& laneS = svf.sections[k];
-            laneS.a1[c] = s.a1; laneS.a2[c] = s.a2; laneS.a3[c] = s.a3; laneS.m0[c] = s.m0; laneS.m1[c] = s.m1; laneS.m2[c] = s.m2;
-            laneS.ic1[c] = s.ic1; laneS.ic2[c] = s.ic2;
-            direct.sections[k].a1[c] = biquads.sections[c][k].a1;
-        }
-    svf.giveStateTo (direct);
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 2; ++k)
-        {
-            biquads.sections[c][k].s1 = direct.sections[k].s1[c];
-            biquads.sections[c][k].s2 = direct.sections[k].s2[c];
-        }
-}
-
-//==============================================================================
 void Splitter::designStanding (double lowHz, double highHz) noexcept
 {
-    const auto highLowpass = designButterworth (CrossoverSide::lowpass, highHz, sampleRate);
-    const auto highHighpass = designButterworth (CrossoverSide::highpass, highHz, sampleRate);
-    lowSplitLowpass.setCoefficients (designButterworth (CrossoverSide::lowpass, lowHz, sampleRate));
-    lowSplitHighpass.setCoefficients (designButterworth (CrossoverSide::highpass, lowHz, sampleRate));
-    highSplitLowpass.setCoefficients (highLowpass);
-    lowAllpassLowpass.setCoefficients (highLowpass);
-    highSplitHighpass.setCoefficients (highHighpass);
-    lowAllpassHighpass.setCoefficients (highHighpass);
+    standing.design (lowHz, highHz, [this] (CrossoverSide side, double hz) { return designButterworth (side, hz, sampleRate); });
 }
 
 void Splitter::designGliding (double lowHz, double highHz) noexcept
 {
-    const auto highLowpass = designButterworthSvf (CrossoverSide::lowpass, highHz, sampleRate);
-    const auto highHighpass = designButterworthSvf (CrossoverSide::highpass, highHz, sampleRate);
-    glidingLowSplitLowpass.setCoefficients (designButterworthSvf (CrossoverSide::lowpass, lowHz, sampleRate));
-    glidingLowSplitHighpass.setCoefficients (designButterworthSvf (CrossoverSide::highpass, lowHz, sampleRate));
-    glidingHighSplitLowpass.setCoefficients (highLowpass);
-    glidingLowAllpassLowpass.setCoefficients (highLowpass);
-    glidingHighSplitHighpass.setCoefficients (highHighpass);
-    glidingLowAllpassHighpass.setCoefficients (highHighpass);
+    gliding.design (lowHz, highHz, [this] (CrossoverSide side, double hz) { return designButterworthSvf (side, hz, sampleRate); });
 }
 
 void Splitter::toGliding() noexcept
 {
-    glidingLowSplitLowpass.takeStateFrom (lowSplitLowpass);
-    glidingLowSplitHighpass.takeStateFrom (lowSplitHighpass);
-    glidingHighSplitLowpass.takeStateFrom (highSplitLowpass);
-    glidingHighSplitHighpass.takeStateFrom (highSplitHighpass);
-    glidingLowAllpassLowpass.takeStateFrom (lowAllpassLowpass);
-    glidingLowAllpassHighpass.takeStateFrom (lowAllpassHighpass);
+    for (size_t f = 0; f < 6; ++f)
+        gliding.all()[f]->lanes.takeStateFrom (standing.all()[f]->lanes);
 }
 
 void Splitter::toStanding() noexcept
 {
-    glidingLowSplitLowpass.giveStateTo (lowSplitLowpass);
-    glidingLowSplitHighpass.giveStateTo (lowSplitHighpass);
-    glidingHighSplitLowpass.giveStateTo (highSplitLowpass);
-    glidingHighSplitHighpass.giveStateTo (highSplitHighpass);
-    glidingLowAllpassLowpass.giveStateTo (lowAllpassLowpass);
-    glidingLowAllpassHighpass.giveStateTo (lowAllpassHighpass);
+    for (size_t f = 0; f < 6; ++f)
+        gliding.all()[f]->lanes.giveStateTo (standing.all()[f]->lanes);
 }
 
 void Splitter::reset() noexcept
 {
-    for (auto* f : { &lowSplitLowpass, &lowSplitHighpass, &highSplitLowpass, &highSplitHighpass, &lowAllpassLowpass, &lowAllpassHighpass })
+    for (auto* f : standing.all())
         f->resetState();
-    for (auto* f : { &glidingLowSplitLowpass, &glidingLowSplitHighpass, &glidingHighSplitLowpass, &glidingHighSplitHighpass,
-                     &glidingLowAllpassLowpass, &glidingLowAllpassHighpass })
+    for (auto* f : gliding.all())
         f->resetState();
 }
 
