@@ -14,7 +14,7 @@ namespace vuruvidad
 // put the low split above the high one); the parameters themselves keep their values.
 struct SplitFrequencies
 {
-    double low = kLowCrossoverHz, high = 4000.0;
+    double low = kLowCrossoverHz, high = kHighCrossoverHz;
 };
 
 inline SplitFrequencies effectiveSplits (double lowHz, double highHz, double sampleRate) noexcept
@@ -22,6 +22,12 @@ inline SplitFrequencies effectiveSplits (double lowHz, double highHz, double sam
     constexpr double kThirdOfAnOctave = 1.2599210498948732; // 2^(1/3)
     const double high = std::min (highHz, 0.45 * sampleRate);
     return { std::min (lowHz, high / kThirdOfAnOctave), high };
+}
+
+// Where the first release's splits stand at a sample rate.
+inline SplitFrequencies releaseSplits (double sampleRate) noexcept
+{
+    return effectiveSplits (kLowCrossoverHz, kHighCrossoverHz, sampleRate);
 }
 
 // The three-band split: two Linkwitz-Riley pairs (the low and the high split) plus a high-split
@@ -47,13 +53,17 @@ public:
     {
         sampleRate = spec.sampleRate;
         glide = 1.0 - std::exp (-kGlideStep / (kGlideTimeConstantSeconds * sampleRate));
-        jumpTo (effectiveSplits (kLowCrossoverHz, 4000.0, sampleRate));
+        jumpTo (releaseSplits (sampleRate));
         reset();
     }
 
-    // Where the splits glide to from here on.
+    // Where the splits glide to from here on. (Called every sub-block; the logarithms only when
+    // the splits change.)
     void setTarget (SplitFrequencies splits) noexcept
     {
+        if (splits.low == targetHz.low && splits.high == targetHz.high)
+            return;
+        targetHz = splits;
         target = { std::log2 (splits.low), std::log2 (splits.high) };
     }
 
@@ -153,7 +163,7 @@ private:
     void settle() noexcept
     {
         const auto splits = getSplits();
-        const auto release = effectiveSplits (kLowCrossoverHz, 4000.0, sampleRate);
+        const auto release = releaseSplits (sampleRate);
         const bool atRelease = current.low == std::log2 (release.low) && current.high == std::log2 (release.high);
         if (atRelease)
         {
@@ -171,6 +181,7 @@ private:
     }
 
     Octaves current, target;
+    SplitFrequencies targetHz { 0.0, 0.0 };
     double glide = 1.0;
     bool direct = true; // which form runs: the direct-form biquads or the state-variable sections
 };

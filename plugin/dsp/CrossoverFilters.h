@@ -38,11 +38,13 @@ inline BiquadCoefficients designButterworth (CrossoverSide side, double frequenc
     return k;
 }
 
+// The first release's fixed splits (the high one held at 0.45 of a low sample rate).
 constexpr double kLowCrossoverHz = 200.0;
+constexpr double kHighCrossoverHz = 4000.0;
 
 inline double upperCrossoverHz (double sampleRate) noexcept
 {
-    return std::fmin (0.45 * sampleRate, 4000.0);
+    return std::fmin (0.45 * sampleRate, kHighCrossoverHz);
 }
 
 // Three bands of one or two channels: band b's channel c starts at channels[b][c].
