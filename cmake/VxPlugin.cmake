@@ -52,6 +52,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/Band.cpp
     ${CMAKE_SOURCE_DIR}/plugin/EditorTaps.cpp
     ${CMAKE_SOURCE_DIR}/plugin/SessionState.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/Presets.cpp
     ${CMAKE_SOURCE_DIR}/plugin/TypeLink.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/Oversampler.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/GeneratorKernel.cpp

@@ -33,7 +33,8 @@ HarmonicsProcessor::HarmonicsProcessor()
       parameters (*this, nullptr, ids::tree, layout()),
       readings (parameters),
       session (parameters),
-      typeLink (parameters)
+      typeLink (parameters),
+      factoryBank (factoryPresets (parameters))
 {
     startTimer (100);
 }
@@ -49,12 +50,30 @@ double HarmonicsProcessor::getTailLengthSeconds() const { return 0.0; }
 bool HarmonicsProcessor::acceptsMidi() const { return false; }
 bool HarmonicsProcessor::producesMidi() const { return false; }
 bool HarmonicsProcessor::hasEditor() const { return true; }
-int HarmonicsProcessor::getNumPrograms() { return 1; }
-int HarmonicsProcessor::getCurrentProgram() { return 0; }
-void HarmonicsProcessor::setCurrentProgram (int) {}
-// Hosts list the single program by name; VST3 validators reject an empty one.
-const juce::String HarmonicsProcessor::getProgramName (int) { return "Default"; }
-void HarmonicsProcessor::changeProgramName (int, const juce::String&) {}
+// The factory bank is the program list hosts show in their preset menus.
+int HarmonicsProcessor::getNumPrograms() { return (int) factoryBank.size(); }
+
+int HarmonicsProcessor::getCurrentProgram()
+{
+    if (loadedPreset.isFactory())
+        for (size_t i = 0; i < factoryBank.size(); ++i)
+            if (factoryBank[i].name == loadedPreset.name())
+                return (int) i;
+    return 0;
+}
+
+void HarmonicsProcessor::setCurrentProgram (int index)
+{
+    if (index >= 0 && index < (int) factoryBank.size())
+        applyPreset (factoryBank[(size_t) index]);
+}
+
+const juce::String HarmonicsProcessor::getProgramName (int index)
+{
+    return index >= 0 && index < (int) factoryBank.size() ? factoryBank[(size_t) index].name : juce::String();
+}
+
+void HarmonicsProcessor::changeProgramName (int, const juce::String&) {} // the factory bank keeps its names
 void HarmonicsProcessor::releaseResources() {}
 
 juce::AudioProcessorParameter* HarmonicsProcessor::getBypassParameter() const
@@ -224,7 +243,10 @@ float HarmonicsProcessor::keepTarget() const noexcept
 //==============================================================================
 void HarmonicsProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    session.save (destData);
+    SessionState::PresetNote note;
+    note.name = loadedPreset.name();
+    note.modified = loadedPreset.isModified (parameters);
+    session.save (destData, note);
 }
 
 void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -234,8 +256,67 @@ void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
-    if (! session.load (data, sizeInBytes))
+    SessionState::PresetNote note;
+    if (! session.load (data, sizeInBytes, note))
         return false;
     typeLink.recapture();
+
+    if (! note.saved)
+    {
+        // Sessions from before presets: "Default", modified where they differ from it.
+        loadedPreset.set (factoryBank.front(), heldAsParameters (factoryBank.front().values));
+    }
+    else if (! note.modified)
+    {
+        Preset preset;
+        preset.name = note.name;
+        loadedPreset.set (preset, currentValues (parameters));
+    }
+    else if (Preset preset; findPreset (note.name, parameters, presetLibrary, preset).wasOk())
+    {
+        loadedPreset.set (preset, heldAsParameters (preset.values));
+    }
+    else
+    {
+        loadedPreset.setUnknown (note.name);
+    }
     return true;
+}
+
+// The values the parameters take for these: snapped to their steps, as loading would leave them.
+PresetValues HarmonicsProcessor::heldAsParameters (const PresetValues& values) const
+{
+    PresetValues held {};
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        const auto* p = parameters.getParameter (ids::all[i]);
+        held[i] = p->convertFrom0to1 (p->convertTo0to1 (values[i]));
+    }
+    return held;
+}
+
+void HarmonicsProcessor::applyPreset (const Preset& preset)
+{
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        if (std::strcmp (ids::all[i], ids::bypass) == 0)
+            continue; // the host's bypass stays the host's
+        auto* p = parameters.getParameter (ids::all[i]);
+        const float target = p->convertTo0to1 (preset.values[i]);
+        if (p->getValue() == target)
+            continue;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (target);
+        p->endChangeGesture();
+    }
+    typeLink.recapture(); // a preset's band types stand as they are, linked or not
+    loadedPreset.set (preset, currentValues (parameters));
+}
+
+void HarmonicsProcessor::presetSaved (const juce::String& name, const juce::File& file)
+{
+    Preset preset;
+    preset.name = name;
+    preset.file = file;
+    loadedPreset.set (preset, currentValues (parameters));
 }

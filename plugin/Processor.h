@@ -6,6 +6,7 @@
 #include "Band.h"
 #include "EditorTaps.h"
 #include "Parameters.h"
+#include "Presets.h"
 #include "SessionState.h"
 #include "TypeLink.h"
 
@@ -64,6 +65,19 @@ public:
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);
 
+    // Presets. The factory bank is also the host's program list (program 0, "Default", the
+    // defaults). Loading sets every parameter that changes, except the host's bypass, inside a
+    // gesture, so hosts record it. Not for the audio thread.
+    const std::vector<vuruvidad::Preset>& getFactoryPresets() const noexcept { return factoryBank; }
+    void applyPreset (const vuruvidad::Preset& preset);
+    const vuruvidad::LoadedPreset& getLoadedPreset() const noexcept { return loadedPreset; }
+    bool isPresetModified() const { return loadedPreset.isModified (parameters); }
+    // The user's preset folder (tests and the render tool may point it elsewhere).
+    const vuruvidad::PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
+    void setPresetFolder (const juce::File& folder) { presetLibrary = vuruvidad::PresetLibrary (folder); }
+    // Keeps the loaded preset's name after a Save As or Rename: the settings are that preset now.
+    void presetSaved (const juce::String& name, const juce::File& file);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
@@ -93,6 +107,9 @@ private:
     vuruvidad::ParameterReadings readings;
     vuruvidad::SessionState session;
     vuruvidad::TypeLink typeLink;
+    std::vector<vuruvidad::Preset> factoryBank;
+    vuruvidad::PresetLibrary presetLibrary;
+    vuruvidad::LoadedPreset loadedPreset;
 
     int maxBlockSize = 512;
     const vuruvidad::EngineForms* engine = &vuruvidad::vectorEngine();
@@ -106,6 +123,7 @@ private:
     float keepGain = 1.0f; // and the ramp of the unshaped band kept (see keepTarget)
 
     float keepTarget() const noexcept;
+    vuruvidad::PresetValues heldAsParameters (const vuruvidad::PresetValues& values) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

@@ -16,14 +16,23 @@ void removeTextElements (juce::XmlElement& element)
 }
 } // namespace
 
-void SessionState::save (juce::MemoryBlock& destData) const
+namespace
 {
-    const auto state = parameters.copyState();
+constexpr const char* presetAttribute = "preset";
+constexpr const char* presetModifiedAttribute = "presetModified";
+} // namespace
+
+void SessionState::save (juce::MemoryBlock& destData, const PresetNote& preset) const
+{
+    auto state = parameters.copyState();
+    // Earlier releases read the parameters only, so these two attributes pass them by.
+    state.setProperty (presetAttribute, preset.name, nullptr);
+    state.setProperty (presetModifiedAttribute, preset.modified ? 1 : 0, nullptr);
     if (auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-bool SessionState::load (const void* data, int sizeInBytes)
+bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset)
 {
     // JUCE's binary XML form: "VC2!", the text length, the text, a zero byte.
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -61,6 +70,14 @@ bool SessionState::load (const void* data, int sizeInBytes)
 
     const bool predatesBandTypes = ! xml->toString().contains (ids::lowmode);
 
+    PresetNote note;
+    note.saved = xml->hasAttribute (presetAttribute) && xml->getStringAttribute (presetAttribute).trim().isNotEmpty();
+    if (note.saved)
+    {
+        note.name = xml->getStringAttribute (presetAttribute).substring (0, 1024);
+        note.modified = xml->getIntAttribute (presetModifiedAttribute) != 0;
+    }
+
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
     if (predatesBandTypes)
@@ -72,6 +89,7 @@ bool SessionState::load (const void* data, int sizeInBytes)
             p.setValueNotifyingHost (p.convertTo0to1 (legacyType));
         }
     }
+    preset = note;
     return true;
 }
 } // namespace vuruvidad

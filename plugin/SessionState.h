@@ -12,10 +12,19 @@ class SessionState
 public:
     explicit SessionState (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
 
-    void save (juce::MemoryBlock& destData) const;
+    // The preset the settings came from, as a session remembers it. Sessions saved before
+    // presets existed have none (`saved` false).
+    struct PresetNote
+    {
+        juce::String name { "Default" };
+        bool modified = false;
+        bool saved = false;
+    };
+
+    void save (juce::MemoryBlock& destData, const PresetNote& preset) const;
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
-    bool load (const void* data, int sizeInBytes);
+    bool load (const void* data, int sizeInBytes, PresetNote& preset);
 
 private:
     juce::AudioProcessorValueTreeState& parameters;

@@ -1,0 +1,398 @@
+#include "Presets.h"
+
+#include "NumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vuruvidad
+{
+namespace
+{
+constexpr const char* kRootTag = "VXVuruvidadPreset";
+constexpr const char* kProductName = "VX Vuruvidad";
+constexpr juce::int64 kLargestPresetFile = 256 * 1024; // a preset is a couple of kilobytes
+
+#ifdef JucePlugin_VersionString
+constexpr const char* kVersion = JucePlugin_VersionString;
+#else
+constexpr const char* kVersion = "1.0.0";
+#endif
+
+// Shortest text that reads back to the same float, with a "." whatever the locale.
+juce::String numberText (float value)
+{
+    char text[32];
+    const auto result = std::to_chars (text, text + sizeof (text), value);
+    return juce::String (text, (size_t) (result.ptr - text));
+}
+
+using Setting = std::pair<const char*, float>;
+
+struct FactoryEntry
+{
+    const char* name;
+    const char* description;
+    std::vector<Setting> settings; // the rest stay at their defaults
+};
+
+// Choice indices, spelled out for the table below.
+constexpr float triode = 0, pentode = 1, tape = 2;
+constexpr float off = (float) choices::bandOff, on = 1.0f, free = (float) choices::free;
+
+const std::vector<FactoryEntry>& factoryEntries()
+{
+    using namespace ids;
+    static const std::vector<FactoryEntry> entries {
+        { "Default", "Every control at its starting point.", {} },
+        { "Bus Glue", "Gentle glue for a bus: 4 dB into Tape on every band, level-matched.",
+          { { drive, 4 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 80 }, { mid, 70 }, { high, 60 }, { match, on } } },
+        { "Mix Warmth", "Tape warmth across a whole mix, weighted to the lows, level-matched.",
+          { { drive, 6 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 130 }, { mid, 90 }, { high, 60 }, { match, on }, { mix, 80 } } },
+        { "Bass Weight", "Weight for bass and kick: Triode on the lows under 150 Hz, the rest untouched.",
+          { { drive, 10 }, { low, 160 }, { midbyp, off }, { highbyp, off }, { lowsplit, 150 } } },
+        { "Vocal Presence", "Presence for a vocal: Pentode on the mids from 300 Hz to 5 kHz only, level-matched.",
+          { { drive, 8 }, { modelink, free }, { midmode, pentode }, { mid, 140 }, { lowbyp, off }, { highbyp, off },
+            { lowsplit, 300 }, { highsplit, 5000 }, { match, on } } },
+        { "Air", "Air on top: Triode sheen above 6 kHz, the rest untouched.",
+          { { drive, 10 }, { high, 170 }, { lowbyp, off }, { midbyp, off }, { highsplit, 6000 } } },
+        { "Drum Crunch", "Crunch for a drum bus: Pentode driven hard, level-matched.",
+          { { drive, 14 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 140 }, { mid, 120 }, { match, on } } },
+        { "Parallel Grit", "Heavy Pentode grit at 30 % under the dry signal, level-matched.",
+          { { drive, 20 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 150 }, { mid, 150 }, { high, 150 },
+            { match, on }, { mix, 30 } } },
+        { "Mastering Polish", "A touch of Tape for a master: 2 dB of drive, level-matched.",
+          { { drive, 2 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 60 }, { mid, 60 }, { high, 50 }, { match, on } } },
+        { "Triode Warmth", "Triode on every band at moderate drive: soft, even harmonics, level-matched.",
+          { { drive, 9 }, { match, on } } },
+        { "Pentode Bite", "Pentode on every band at moderate drive: forward, odd harmonics, level-matched.",
+          { { drive, 9 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { match, on } } },
+        { "Tape Saturation", "Tape on every band at moderate drive: thick lows and rounded highs, level-matched.",
+          { { drive, 9 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { match, on } } },
+        { "Kick and Bass Split", "Tape on the kick under 90 Hz, Triode on the bass body above it, highs untouched.",
+          { { drive, 8 }, { modelink, free }, { lowmode, tape }, { low, 150 }, { mid, 120 }, { highbyp, off }, { lowsplit, 90 } } },
+        { "Guitar Body", "Triode body for guitars from 120 Hz to 2.5 kHz and Pentode edge above, level-matched.",
+          { { drive, 9 }, { modelink, free }, { highmode, pentode }, { low, 40 }, { mid, 140 }, { high, 80 },
+            { lowsplit, 120 }, { highsplit, 2500 }, { match, on } } },
+        { "Snare Snap", "Pentode snap above 3 kHz for snares and toms, the lows untouched.",
+          { { drive, 10 }, { modelink, free }, { highmode, pentode }, { lowbyp, off }, { mid, 60 }, { high, 160 }, { highsplit, 3000 } } },
+        { "Harmonics Only", "Delta on: only what the harmonics add, to set the amount by ear.",
+          { { drive, 12 }, { delta, on } } },
+        { "Lo-Fi Crush", "Everything to the top: 24 dB into Pentode at 200 % on every band, level-matched.",
+          { { drive, 24 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 200 }, { mid, 200 }, { high, 200 },
+            { match, on } } },
+    };
+    return entries;
+}
+
+// A value for a parameter: inside its range, its default when not a number.
+float heldInRange (const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    if (! std::isfinite (value))
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+    return (float) std::clamp (value, (double) range.start, (double) range.end);
+}
+
+juce::Result failure (const juce::String& reason)
+{
+    return juce::Result::fail (reason);
+}
+} // namespace
+
+int parameterIndex (const juce::String& id)
+{
+    for (int i = 0; i < ids::numParameters; ++i)
+        if (id == ids::all[i])
+            return i;
+    return -1;
+}
+
+PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree)
+{
+    PresetValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto* p = tree.getParameter (ids::all[i]);
+        values[i] = p->convertFrom0to1 (p->getDefaultValue());
+    }
+    return values;
+}
+
+PresetValues currentValues (const juce::AudioProcessorValueTreeState& tree)
+{
+    PresetValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto* p = tree.getParameter (ids::all[i]);
+        values[i] = p->convertFrom0to1 (p->getValue());
+    }
+    return values;
+}
+
+std::vector<Preset> factoryPresets (const juce::AudioProcessorValueTreeState& tree)
+{
+    std::vector<Preset> bank;
+    const auto defaults = defaultValues (tree);
+    for (const auto& entry : factoryEntries())
+    {
+        Preset preset;
+        preset.name = entry.name;
+        preset.description = entry.description;
+        preset.values = defaults;
+        for (const auto& [id, value] : entry.settings)
+            preset.values[(size_t) parameterIndex (id)] = value;
+        bank.push_back (std::move (preset));
+    }
+    return bank;
+}
+
+juce::String presetFileText (const juce::String& name, const PresetValues& values)
+{
+    juce::XmlElement root (kRootTag);
+    root.setAttribute ("name", name);
+    root.setAttribute ("product", kProductName);
+    root.setAttribute ("version", kVersion);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        auto* parameter = root.createNewChildElement ("PARAM");
+        parameter->setAttribute ("id", ids::all[i]);
+        parameter->setAttribute ("value", numberText (values[i]));
+    }
+    return root.toString();
+}
+
+juce::Result readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& tree, Preset& out)
+{
+    if (text.trim().isEmpty())
+        return failure ("the file is empty");
+
+    juce::XmlDocument document (text);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+        return failure ("not a preset: not an XML document");
+    if (xml->getTagName() != kRootTag)
+        return failure ("not a VX Vuruvidad preset (its document is <" + xml->getTagName().substring (0, 40) + ">)");
+    const auto name = xml->getStringAttribute ("name");
+    if (name.trim().isEmpty())
+        return failure ("the preset has no name");
+
+    Preset preset;
+    preset.name = name;
+    preset.description = xml->getStringAttribute ("description");
+    preset.values = defaultValues (tree);
+    for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const int index = parameterIndex (child->getStringAttribute ("id"));
+        if (index < 0)
+            continue; // a parameter of a later version
+        const auto* parameter = tree.getParameter (ids::all[index]);
+        const auto value = parseFiniteNumber (child->getStringAttribute ("value"));
+        preset.values[(size_t) index] = heldInRange (*parameter, value.value_or (std::numeric_limits<double>::quiet_NaN()));
+    }
+    out = std::move (preset);
+    return juce::Result::ok();
+}
+
+juce::Result readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& tree, Preset& out)
+{
+    const auto shownName = file.getFileName();
+    if (file.isDirectory())
+        return failure (shownName + " is a folder, not a preset");
+    if (! file.existsAsFile())
+        return failure ("no preset file " + file.getFullPathName());
+    if (file.getSize() > kLargestPresetFile)
+        return failure (shownName + " is too large to be a preset");
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return failure ("cannot read " + file.getFullPathName());
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+        return failure (shownName + ": not a preset (not UTF-8 text)");
+
+    Preset preset;
+    const auto result = readPresetText (data.toString(), tree, preset);
+    if (result.failed())
+        return failure (shownName + ": " + result.getErrorMessage());
+    preset.file = file;
+    out = std::move (preset);
+    return juce::Result::ok();
+}
+
+juce::String safeFileName (const juce::String& displayName)
+{
+    juce::String safe;
+    for (auto c : displayName)
+    {
+        const bool unsafe = c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)
+                         || juce::String ("/\\:*?\"<>|").containsChar (c);
+        safe += unsafe ? juce::juce_wchar ('_') : c;
+    }
+    // No "." or ".." of its own, no hidden file, no trailing dots or blanks (Windows drops them).
+    safe = safe.trim().trimCharactersAtStart (".").trimCharactersAtEnd (". ").trim();
+    safe = safe.substring (0, PresetLibrary::kMaxFileNameLength).trimEnd();
+    return safe.isEmpty() ? juce::String ("Preset") : safe;
+}
+
+juce::File PresetLibrary::defaultFolder()
+{
+#if JUCE_MAC
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Library/Audio/Presets/Corvane Audio/VX Vuruvidad");
+#elif JUCE_LINUX || JUCE_BSD
+    // The XDG base directory rules: a relative $XDG_DATA_HOME is invalid and ignored.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto data = juce::File::isAbsolutePath (xdg)
+                          ? juce::File (xdg)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    return data.getChildFile ("Corvane Audio").getChildFile ("VX Vuruvidad").getChildFile ("Presets");
+#else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane Audio").getChildFile ("VX Vuruvidad").getChildFile ("Presets");
+#endif
+}
+
+std::vector<Preset> PresetLibrary::userPresets (const juce::AudioProcessorValueTreeState& tree) const
+{
+    std::vector<Preset> presets;
+    if (! folder.isDirectory())
+        return presets;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String ("*") + extension, juce::File::findFiles))
+    {
+        Preset preset;
+        if (readPresetFile (entry.getFile(), tree, preset).wasOk())
+            presets.push_back (std::move (preset));
+    }
+    std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b)
+    {
+        const int order = a.name.compareNatural (b.name);
+        return order != 0 ? order < 0 : a.file.getFileName() < b.file.getFileName();
+    });
+    return presets;
+}
+
+juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& values, juce::File* written) const
+{
+    if (name.trim().isEmpty())
+        return failure ("A preset needs a name.");
+    if (! folder.isDirectory())
+    {
+        const auto made = folder.createDirectory();
+        if (made.failed() || ! folder.isDirectory())
+            return failure ("Cannot create the preset folder " + folder.getFullPathName());
+    }
+
+    const auto target = fileFor (name);
+    // A temporary file of its own beside the target, renamed over it once complete.
+    juce::TemporaryFile temp (target);
+    const auto text = presetFileText (name, values);
+    if (! temp.getFile().replaceWithText (text, false, false, "\n"))
+        return failure ("Cannot write to the preset folder " + folder.getFullPathName() + " (is it read-only?)");
+    if (! temp.overwriteTargetFileWithTemporary())
+        return failure ("Cannot save " + target.getFullPathName());
+    if (written != nullptr)
+        *written = target;
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::rename (const Preset& preset, const juce::String& newName, juce::File* written) const
+{
+    if (preset.isFactory())
+        return failure ("Factory presets cannot be renamed.");
+    juce::File target;
+    const auto saved = save (newName, preset.values, &target);
+    if (saved.failed())
+        return saved;
+    if (target != preset.file && ! preset.file.deleteFile())
+        return failure ("Saved as " + target.getFileName() + " but cannot remove " + preset.file.getFileName());
+    if (written != nullptr)
+        *written = target;
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::remove (const Preset& preset) const
+{
+    if (preset.isFactory())
+        return failure ("Factory presets cannot be deleted.");
+    if (preset.file.getParentDirectory() != folder)
+        return failure ("The preset is not in the preset folder.");
+    if (! preset.file.deleteFile())
+        return failure ("Cannot delete " + preset.file.getFullPathName());
+    return juce::Result::ok();
+}
+
+void LoadedPreset::set (const Preset& preset, const PresetValues& applied)
+{
+    std::lock_guard lock (mutex);
+    presetName = preset.name;
+    presetFile = preset.file;
+    reference = applied;
+}
+
+void LoadedPreset::setUnknown (const juce::String& name)
+{
+    std::lock_guard lock (mutex);
+    presetName = name;
+    presetFile = juce::File();
+    reference.reset();
+}
+
+juce::String LoadedPreset::name() const
+{
+    std::lock_guard lock (mutex);
+    return presetName;
+}
+
+juce::File LoadedPreset::file() const
+{
+    std::lock_guard lock (mutex);
+    return presetFile;
+}
+
+bool LoadedPreset::isFactory() const
+{
+    std::lock_guard lock (mutex);
+    return presetFile == juce::File();
+}
+
+bool LoadedPreset::isModified (const juce::AudioProcessorValueTreeState& tree) const
+{
+    const auto now = currentValues (tree);
+    std::lock_guard lock (mutex);
+    if (! reference.has_value())
+        return true;
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        // The host's bypass is not part of a preset; the old single type is never heard.
+        if (std::strcmp (ids::all[i], ids::bypass) == 0 || std::strcmp (ids::all[i], ids::mode) == 0)
+            continue;
+        const auto& range = tree.getParameter (ids::all[i])->getNormalisableRange();
+        if (std::abs (now[i] - (*reference)[i]) > 1.0e-5f * (range.end - range.start))
+            return true;
+    }
+    return false;
+}
+
+std::vector<Preset> allPresets (const juce::AudioProcessorValueTreeState& tree, const PresetLibrary& library)
+{
+    auto presets = factoryPresets (tree);
+    for (auto& preset : library.userPresets (tree))
+        presets.push_back (std::move (preset));
+    return presets;
+}
+
+juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
+                         const PresetLibrary& library, Preset& out)
+{
+    for (auto& preset : allPresets (tree, library))
+        if (preset.name == nameOrFile)
+        {
+            out = std::move (preset);
+            return juce::Result::ok();
+        }
+    if (nameOrFile.endsWithIgnoreCase (PresetLibrary::extension) || nameOrFile.containsChar ('/'))
+        return readPresetFile (juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile), tree, out);
+    return failure ("no preset named \"" + nameOrFile + "\"");
+}
+} // namespace vuruvidad
