@@ -59,6 +59,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/dsp/HalfBandKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/CrossoverKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/HarmonicsView.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/PresetBar.cpp
     ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
     ${CMAKE_SOURCE_DIR}/framework/Editor.cpp

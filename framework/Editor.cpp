@@ -499,6 +499,18 @@ juce::String Editor::latencyText (int latencySamples, double sampleRate)
     return "LATENCY " + (ms < 10.0 ? juce::String (ms, 1) : juce::String (juce::roundToInt (ms))) + " ms";
 }
 
+juce::Rectangle<int> Editor::headerSpace() const
+{
+    const auto readoutFont = font (10.5f, true);
+    float widest = 0.0f;
+    for (const auto* text : { "ZERO LATENCY", "LATENCY 8.8 ms", "LATENCY 88 ms" })
+        widest = juce::jmax (widest, stringWidth (readoutFont, text));
+    const int titleWidth = title.isEmpty() ? 0 : juce::roundToInt (stringWidth (font (22.0f, true), title));
+    const int left = juce::jmin (getWidth(), kLeftPanel) + titleWidth + 22 + juce::roundToInt (widest) + 14;
+    const int right = powerButton != nullptr ? powerButton->getX() - 12 : getWidth() - 12;
+    return { left, 11, juce::jmax (right - left, 0), 24 };
+}
+
 juce::Path Editor::groupFramePath (int first, int last) const
 {
     const auto* c1 = controls[first];

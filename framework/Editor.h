@@ -88,6 +88,9 @@ public:
 
     // The readout beside the title: "ZERO LATENCY", "LATENCY 2.7 ms", "LATENCY 20 ms".
     static juce::String latencyText (int latencySamples, double sampleRate);
+    // The header's free strip: from past the widest latency readout to the power button, at the
+    // button's height. Products put their own header controls there.
+    juce::Rectangle<int> headerSpace() const;
     // A meter's text: the readout above the bar, and the caption below it (after a "\n", else the fallback).
     static std::pair<juce::String, juce::String> readoutAndCaption (const juce::String& text, const juce::String& fallbackCaption);
     // Outline of a group's frame: hooked around a knob followed by buttons, else rounded.

@@ -320,10 +320,12 @@ void HarmonicsGraph::mouseDoubleClick (const juce::MouseEvent&)
 
 //==============================================================================
 HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
-    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p)
+    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p), presetBar (p)
 {
     addAndMakeVisible (*editor);
     addAndMakeVisible (graph);
+    presetBar.setLookAndFeel (&editor->getLookAndFeel());
+    addAndMakeVisible (presetBar);
 
     for (int b = 0; b < 3; ++b)
     {
@@ -393,6 +395,7 @@ HarmonicsEditor::~HarmonicsEditor()
 {
     for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
         button->setLookAndFeel (nullptr);
+    presetBar.setLookAndFeel (nullptr);
 }
 
 void HarmonicsEditor::paint (juce::Graphics& g)
@@ -404,11 +407,13 @@ void HarmonicsEditor::resized()
 {
     editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
     graph.setBounds (0, editor->getHeight(), getWidth(), getHeight() - editor->getHeight());
+    presetBar.setBounds (editor->headerSpace());
 }
 
 void HarmonicsEditor::timerCallback()
 {
     refresh();
+    presetBar.refresh();
 }
 
 void HarmonicsEditor::refresh()

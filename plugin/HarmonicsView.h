@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PresetBar.h"
 #include "Processor.h"
 
 #include "framework/Editor.h"
@@ -106,6 +107,7 @@ public:
     juce::TextButton& getModeButton (int band) noexcept { return modeButtons[(size_t) band]; }
     juce::TextButton& getLinkButton() noexcept { return linkButton; }
     juce::TextButton& getDeltaButton() noexcept { return deltaButton; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
 
 private:
     HarmonicsProcessor& processor;
@@ -117,6 +119,8 @@ private:
     std::array<juce::RangedAudioParameter*, 3> modeParams {};
     juce::RangedAudioParameter* linkParam = nullptr;
     juce::RangedAudioParameter* deltaParam = nullptr;
+    PresetBar presetBar; // in the header, between the latency readout and BYPASS
+    juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)
 };

@@ -264,7 +264,7 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
     if (! note.saved)
     {
         // Sessions from before presets: "Default", modified where they differ from it.
-        loadedPreset.set (factoryBank.front(), heldAsParameters (factoryBank.front().values));
+        markLoaded (factoryBank.front());
     }
     else if (! note.modified)
     {
@@ -274,7 +274,7 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
     }
     else if (Preset preset; findPreset (note.name, parameters, presetLibrary, preset).wasOk())
     {
-        loadedPreset.set (preset, heldAsParameters (preset.values));
+        markLoaded (preset);
     }
     else
     {
@@ -313,10 +313,7 @@ void HarmonicsProcessor::applyPreset (const Preset& preset)
     loadedPreset.set (preset, currentValues (parameters));
 }
 
-void HarmonicsProcessor::presetSaved (const juce::String& name, const juce::File& file)
+void HarmonicsProcessor::presetStored (const Preset& preset)
 {
-    Preset preset;
-    preset.name = name;
-    preset.file = file;
-    loadedPreset.set (preset, currentValues (parameters));
+    markLoaded (preset);
 }

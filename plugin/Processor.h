@@ -75,8 +75,11 @@ public:
     // The user's preset folder (tests and the render tool may point it elsewhere).
     const vuruvidad::PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
     void setPresetFolder (const juce::File& folder) { presetLibrary = vuruvidad::PresetLibrary (folder); }
-    // Keeps the loaded preset's name after a Save As or Rename: the settings are that preset now.
-    void presetSaved (const juce::String& name, const juce::File& file);
+    // After a Save As or Rename: the loaded preset is the one stored (a Rename keeps what is
+    // modified still modified).
+    void presetStored (const vuruvidad::Preset& preset);
+    // After the loaded user preset's file is deleted: the settings stay, measured against "Default".
+    void presetDeleted() { markLoaded (factoryBank.front()); }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -124,6 +127,8 @@ private:
 
     float keepTarget() const noexcept;
     vuruvidad::PresetValues heldAsParameters (const vuruvidad::PresetValues& values) const;
+    // The loaded preset is now this one, measured against its values; no parameter changes.
+    void markLoaded (const vuruvidad::Preset& preset) { loadedPreset.set (preset, heldAsParameters (preset.values)); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

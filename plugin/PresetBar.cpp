@@ -1,0 +1,303 @@
+#include "PresetBar.h"
+
+#include "framework/Fonts.h"
+#include "framework/Palette.h"
+
+namespace vuruvidad::view
+{
+namespace
+{
+constexpr int kArrowWidth = 22;
+constexpr juce::uint32 kMessageMilliseconds = 6000;
+
+const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+// What the bar can show of a name: control characters (a name from a file may hold a newline) as blanks.
+juce::String printable (const juce::String& name)
+{
+    juce::String shown;
+    for (auto c : name)
+        shown += c < 0x20 || c == 0x7f ? juce::juce_wchar (' ') : c;
+    return shown;
+}
+
+void drawArrow (juce::Graphics& g, juce::Rectangle<float> area, bool pointsLeft)
+{
+    const auto c = area.getCentre();
+    const float w = 4.0f, h = 5.0f;
+    juce::Path arrow;
+    if (pointsLeft)
+        arrow.addTriangle (c.x + w / 2, c.y - h, c.x + w / 2, c.y + h, c.x - w, c.y);
+    else
+        arrow.addTriangle (c.x - w / 2, c.y - h, c.x - w / 2, c.y + h, c.x + w, c.y);
+    g.setColour (vx::kCream.withAlpha (0.8f));
+    g.fillPath (arrow);
+}
+} // namespace
+
+PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p)
+{
+    nameEditor.setFont (vx::font (12.5f, true));
+    nameEditor.setJustification (juce::Justification::centred);
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, vx::kBg);
+    nameEditor.setColour (juce::TextEditor::textColourId, vx::kCream);
+    nameEditor.setColour (juce::TextEditor::outlineColourId, vx::kCyan.withAlpha ((juce::uint8) 0x59));
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, vx::kCyan);
+    nameEditor.setColour (juce::TextEditor::highlightColourId, vx::kCyan.withAlpha ((juce::uint8) 0x40));
+    nameEditor.setColour (juce::CaretComponent::caretColourId, vx::kCyan);
+    nameEditor.setSelectAllWhenFocused (true);
+    nameEditor.setTextToShowWhenEmpty ("Preset name", vx::kCream.withAlpha (0.4f));
+    nameEditor.onReturnKey = [this] { finishNameEntry (true); };
+    nameEditor.onEscapeKey = [this] { finishNameEntry (false); };
+    nameEditor.onFocusLost = [this] { finishNameEntry (false); };
+    addChildComponent (nameEditor);
+
+    confirm = [this] (const juce::String& question, std::function<void()> onConfirmed)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Delete preset", question, "Delete", "Cancel", this,
+                                            juce::ModalCallbackFunction::create ([onConfirmed] (int result)
+                                            {
+                                                if (result != 0)
+                                                    onConfirmed();
+                                            }));
+    };
+    refresh();
+}
+
+juce::Rectangle<int> PresetBar::previousArrowArea() const { return getLocalBounds().removeFromLeft (kArrowWidth); }
+juce::Rectangle<int> PresetBar::nextArrowArea() const { return getLocalBounds().removeFromRight (kArrowWidth); }
+juce::Rectangle<int> PresetBar::nameArea() const { return getLocalBounds().reduced (kArrowWidth, 0); }
+
+void PresetBar::resized()
+{
+    nameEditor.setBounds (nameArea().reduced (1, 2));
+}
+
+void PresetBar::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (vx::kPanel);
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setColour (vx::kCyan.withAlpha ((juce::uint8) 0x59));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+
+    drawArrow (g, previousArrowArea().toFloat(), true);
+    drawArrow (g, nextArrowArea().toFloat(), false);
+    g.setColour (vx::kCyan.withAlpha ((juce::uint8) 0x2E));
+    g.fillRect ((float) previousArrowArea().getRight(), 4.0f, 1.0f, bounds.getHeight() - 8.0f);
+    g.fillRect ((float) nextArrowArea().getX() - 1.0f, 4.0f, 1.0f, bounds.getHeight() - 8.0f);
+
+    if (nameEditor.isVisible())
+        return;
+
+    const auto area = nameArea().reduced (6, 0).toFloat();
+    if (message.isNotEmpty())
+    {
+        g.setColour (vx::kOrange);
+        g.setFont (vx::font (10.5f, true));
+        g.drawFittedText (message, area.toNearestInt(), juce::Justification::centred, 2, 0.9f);
+        return;
+    }
+
+    // The name, centred, with the modified marker just after it.
+    const auto nameFont = vx::font (12.5f, true);
+    const float markerWidth = shownModified ? 10.0f : 0.0f;
+    const float room = juce::jmax (area.getWidth() - 2.0f * markerWidth, 0.0f);
+    auto text = shownName;
+    while (text.isNotEmpty() && vx::stringWidth (nameFont, text) > room)
+        text = text.dropLastCharacters (2) + ellipsis;
+    const float width = vx::stringWidth (nameFont, text);
+    const float x = area.getCentreX() - width / 2.0f;
+    g.setColour (vx::kCream);
+    g.setFont (nameFont);
+    g.drawText (text, juce::Rectangle<float> (x, area.getY(), width + 2.0f, area.getHeight()), juce::Justification::centredLeft, false);
+    if (shownModified)
+    {
+        g.setColour (vx::kOrange);
+        g.fillEllipse (x + width + 4.0f, area.getCentreY() - 2.5f, 5.0f, 5.0f);
+    }
+}
+
+void PresetBar::refresh()
+{
+    const auto name = printable (processor.getLoadedPreset().name());
+    const bool modified = processor.isPresetModified();
+    bool changed = name != shownName || modified != shownModified;
+    if (message.isNotEmpty() && juce::Time::getMillisecondCounter() - messageTime > kMessageMilliseconds)
+    {
+        message.clear();
+        changed = true;
+    }
+    shownName = name;
+    shownModified = modified;
+    setTooltip (message.isNotEmpty() ? message : name + (modified ? " (modified)" : juce::String()));
+    if (changed)
+        repaint();
+}
+
+void PresetBar::showMessage (const juce::String& text)
+{
+    message = text;
+    messageTime = juce::Time::getMillisecondCounter();
+    setTooltip (text);
+    repaint();
+}
+
+void PresetBar::mouseDown (const juce::MouseEvent& e)
+{
+    message.clear();
+    if (previousArrowArea().contains (e.getPosition()))
+    {
+        step (-1);
+        return;
+    }
+    if (nextArrowArea().contains (e.getPosition()))
+    {
+        step (1);
+        return;
+    }
+    repaint();
+    juce::Component::SafePointer<PresetBar> safe (this);
+    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()),
+                               [safe] (int chosen)
+                               {
+                                   if (safe != nullptr && chosen != 0)
+                                       safe->menuItemChosen (chosen);
+                               });
+}
+
+int PresetBar::loadedIndex (const std::vector<Preset>& list) const
+{
+    const auto& loaded = processor.getLoadedPreset();
+    const auto file = loaded.file();
+    const auto name = loaded.name();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (file != juce::File() ? list[i].file == file : (list[i].isFactory() && list[i].name == name))
+            return (int) i;
+    return -1;
+}
+
+void PresetBar::step (int direction)
+{
+    const auto list = allPresets (processor.parameters, processor.getPresetLibrary());
+    const int n = (int) list.size();
+    const int current = loadedIndex (list);
+    const int next = current < 0 ? (direction > 0 ? 0 : n - 1) : ((current + direction) % n + n) % n;
+    processor.applyPreset (list[(size_t) next]);
+    refresh();
+}
+
+juce::PopupMenu PresetBar::buildMenu()
+{
+    menuPresets = allPresets (processor.parameters, processor.getPresetLibrary());
+    const int current = loadedIndex (menuPresets);
+    const auto factoryCount = processor.getFactoryPresets().size();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Factory");
+    for (size_t i = 0; i < factoryCount; ++i)
+        menu.addItem (kFirstFactoryItem + (int) i, menuPresets[i].name, true, (int) i == current);
+    menu.addSectionHeader ("User");
+    if (menuPresets.size() == factoryCount)
+        menu.addItem (kFirstUserItem - 1, "No user presets yet", false);
+    for (size_t i = factoryCount; i < menuPresets.size(); ++i)
+        menu.addItem (kFirstUserItem + (int) (i - factoryCount), printable (menuPresets[i].name), true, (int) i == current);
+
+    const bool userPresetLoaded = processor.getLoadedPreset().file() != juce::File() && current >= 0;
+    menu.addSeparator();
+    menu.addItem (kSaveAsItem, "Save As" + ellipsis);
+    menu.addItem (kRenameItem, "Rename" + ellipsis, userPresetLoaded);
+    menu.addItem (kDeleteItem, "Delete", userPresetLoaded);
+    menu.addItem (kResetItem, "Reset to Default");
+    return menu;
+}
+
+void PresetBar::menuItemChosen (int itemId)
+{
+    if (menuPresets.empty())
+        menuPresets = allPresets (processor.parameters, processor.getPresetLibrary());
+    const auto factoryCount = (int) processor.getFactoryPresets().size();
+
+    if (itemId >= kFirstFactoryItem && itemId < kFirstFactoryItem + factoryCount)
+        processor.applyPreset (processor.getFactoryPresets()[(size_t) (itemId - kFirstFactoryItem)]);
+    else if (itemId >= kFirstUserItem && itemId - kFirstUserItem + factoryCount < (int) menuPresets.size())
+        processor.applyPreset (menuPresets[(size_t) (itemId - kFirstUserItem + factoryCount)]);
+    else if (itemId == kSaveAsItem)
+        beginNameEntry (false);
+    else if (itemId == kRenameItem)
+        beginNameEntry (true);
+    else if (itemId == kDeleteItem && confirm)
+        confirm ("Delete the preset \"" + printable (processor.getLoadedPreset().name()) + "\"? This cannot be undone.",
+                 [safe = juce::Component::SafePointer<PresetBar> (this)]
+                 {
+                     if (safe != nullptr)
+                         safe->deleteLoadedPreset();
+                 });
+    else if (itemId == kResetItem)
+        processor.applyPreset (processor.getFactoryPresets().front());
+    refresh();
+}
+
+void PresetBar::beginNameEntry (bool renaming)
+{
+    renamingEntry = renaming;
+    message.clear();
+    nameEditor.setText (processor.getLoadedPreset().name(), false);
+    nameEditor.setVisible (true);
+    nameEditor.selectAll();
+    nameEditor.grabKeyboardFocus();
+    repaint();
+}
+
+void PresetBar::finishNameEntry (bool accepted)
+{
+    if (! nameEditor.isVisible())
+        return; // hiding the editor takes its focus away, which calls here again
+    const auto name = nameEditor.getText();
+    nameEditor.setVisible (false);
+    repaint();
+    if (! accepted || name.trim().isEmpty())
+        return;
+
+    const auto& library = processor.getPresetLibrary();
+    Preset stored;
+    stored.name = name;
+    juce::Result result = juce::Result::ok();
+    if (renamingEntry)
+    {
+        const auto list = allPresets (processor.parameters, library);
+        const int current = loadedIndex (list);
+        if (current < 0 || list[(size_t) current].isFactory())
+            return;
+        stored.values = list[(size_t) current].values;
+        result = library.rename (list[(size_t) current], name, &stored.file);
+    }
+    else
+    {
+        stored.values = currentValues (processor.parameters);
+        result = library.save (name, stored.values, &stored.file);
+    }
+
+    if (result.failed())
+    {
+        showMessage (result.getErrorMessage());
+        return;
+    }
+    processor.presetStored (stored);
+    refresh();
+}
+
+void PresetBar::deleteLoadedPreset()
+{
+    const auto list = allPresets (processor.parameters, processor.getPresetLibrary());
+    const int current = loadedIndex (list);
+    if (current < 0 || list[(size_t) current].isFactory())
+        return;
+    const auto result = processor.getPresetLibrary().remove (list[(size_t) current]);
+    if (result.failed())
+        showMessage (result.getErrorMessage());
+    else
+        processor.presetDeleted();
+    refresh();
+}
+} // namespace vuruvidad::view

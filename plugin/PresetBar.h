@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Processor.h"
+
+#include <functional>
+
+namespace vuruvidad::view
+{
+// The header's preset bar: previous and next arrows that wrap through the factory and user
+// presets, and the loaded preset's name, with a marker while the settings differ from it. A
+// click on the name opens the preset menu; names are typed into the bar itself.
+class PresetBar : public juce::Component,
+                  public juce::SettableTooltipClient
+{
+public:
+    // Menu item IDs: factory presets from kFirstFactoryItem, user presets from kFirstUserItem.
+    enum MenuItem
+    {
+        kFirstFactoryItem = 1,
+        kFirstUserItem = 1000,
+        kSaveAsItem = 9001,
+        kRenameItem,
+        kDeleteItem,
+        kResetItem
+    };
+
+    explicit PresetBar (HarmonicsProcessor& processor);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // Picks up a preset loaded or modified elsewhere (the host, a session); the editor's timer calls it.
+    void refresh();
+
+    // Steps through the list, wrapping at both ends.
+    void step (int direction);
+
+    // The menu as it stands, and what choosing one of its items does.
+    juce::PopupMenu buildMenu();
+    void menuItemChosen (int itemId);
+
+    // Name entry for Save As and Rename: Return takes the name, Escape or a click elsewhere
+    // cancels.
+    void beginNameEntry (bool renaming);
+    bool isEnteringName() const noexcept { return nameEditor.isVisible(); }
+    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+
+    // Deletes the loaded user preset (the menu asks first).
+    void deleteLoadedPreset();
+
+    // What the bar shows: the loaded name, the modified marker, and a problem when one occurred.
+    juce::String getShownName() const { return shownName; }
+    bool showsModified() const noexcept { return shownModified; }
+    juce::String getMessage() const { return message; }
+
+    juce::Rectangle<int> previousArrowArea() const;
+    juce::Rectangle<int> nextArrowArea() const;
+    juce::Rectangle<int> nameArea() const;
+
+    // Where the delete confirmation goes; tests answer it themselves.
+    std::function<void (const juce::String& question, std::function<void()> onConfirmed)> confirm;
+
+private:
+    void showMessage (const juce::String& text);
+    void finishNameEntry (bool accepted);
+    int loadedIndex (const std::vector<Preset>& list) const;
+
+    HarmonicsProcessor& processor;
+    juce::TextEditor nameEditor;
+    bool renamingEntry = false;
+    juce::String shownName;
+    bool shownModified = false;
+    juce::String message;
+    juce::uint32 messageTime = 0;
+    std::vector<Preset> menuPresets; // the list the open menu was built from
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+} // namespace vuruvidad::view
