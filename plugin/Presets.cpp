@@ -50,35 +50,35 @@ const std::vector<FactoryEntry>& factoryEntries()
           { { drive, 4 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 80 }, { mid, 70 }, { high, 60 }, { match, on } } },
         { "Mix Warmth", "Tape warmth across a whole mix, weighted to the lows, level-matched.",
           { { drive, 6 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 130 }, { mid, 90 }, { high, 60 }, { match, on }, { mix, 80 } } },
-        { "Bass Weight", "Weight for bass and kick: Triode on the lows under 150 Hz, the rest untouched.",
-          { { drive, 10 }, { low, 160 }, { midbyp, off }, { highbyp, off }, { lowsplit, 150 } } },
-        { "Vocal Presence", "Presence for a vocal: Pentode on the mids from 300 Hz to 5 kHz only, level-matched.",
-          { { drive, 8 }, { modelink, free }, { midmode, pentode }, { mid, 140 }, { lowbyp, off }, { highbyp, off },
-            { lowsplit, 300 }, { highsplit, 5000 }, { match, on } } },
-        { "Air", "Air on top: Triode sheen above 6 kHz, the rest untouched.",
-          { { drive, 10 }, { high, 170 }, { lowbyp, off }, { midbyp, off }, { highsplit, 6000 } } },
+        { "Bass Weight", "Weight for bass and kick: Triode on the lows under 150 Hz only, level-matched.",
+          { { drive, 10 }, { low, 160 }, { midbyp, off }, { highbyp, off }, { lowsplit, 150 }, { match, on } } },
+        { "Vocal Presence", "Presence for a vocal: Triode on the mids from 300 Hz to 5 kHz only, level-matched.",
+          { { drive, 12 }, { mid, 160 }, { lowbyp, off }, { highbyp, off }, { lowsplit, 300 }, { highsplit, 5000 }, { match, on } } },
+        { "Air", "Air on top: Triode sheen above 6 kHz only, level-matched.",
+          { { drive, 10 }, { high, 170 }, { lowbyp, off }, { midbyp, off }, { highsplit, 6000 }, { match, on } } },
         { "Drum Crunch", "Crunch for a drum bus: Pentode driven hard, level-matched.",
-          { { drive, 14 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 140 }, { mid, 120 }, { match, on } } },
+          { { drive, 17 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 140 }, { mid, 120 }, { match, on } } },
         { "Parallel Grit", "Heavy Pentode grit at 30 % under the dry signal, level-matched.",
           { { drive, 20 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 150 }, { mid, 150 }, { high, 150 },
             { match, on }, { mix, 30 } } },
-        { "Mastering Polish", "A touch of Tape for a master: 2 dB of drive, level-matched.",
-          { { drive, 2 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 60 }, { mid, 60 }, { high, 50 }, { match, on } } },
+        { "Mastering Polish", "A touch of Tape for a master: 3 dB of drive, level-matched.",
+          { { drive, 3 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 60 }, { mid, 60 }, { high, 50 }, { match, on } } },
         { "Triode Warmth", "Triode on every band at moderate drive: soft, even harmonics, level-matched.",
           { { drive, 9 }, { match, on } } },
-        { "Pentode Bite", "Pentode on every band at moderate drive: forward, odd harmonics, level-matched.",
-          { { drive, 9 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { match, on } } },
+        { "Pentode Bite", "Pentode on every band, driven into its bite: forward, odd harmonics, level-matched.",
+          { { drive, 18 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { match, on } } },
         { "Tape Saturation", "Tape on every band at moderate drive: thick lows and rounded highs, level-matched.",
           { { drive, 9 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { match, on } } },
-        { "Kick and Bass Split", "Tape on the kick under 90 Hz, Triode on the bass body above it, highs untouched.",
-          { { drive, 8 }, { modelink, free }, { lowmode, tape }, { low, 150 }, { mid, 120 }, { highbyp, off }, { lowsplit, 90 } } },
+        { "Kick and Bass Split", "Tape on the kick under 90 Hz, Triode on the bass body above it, level-matched.",
+          { { drive, 8 }, { modelink, free }, { lowmode, tape }, { low, 150 }, { mid, 120 }, { highbyp, off }, { lowsplit, 90 },
+            { match, on } } },
         { "Guitar Body", "Triode body for guitars from 120 Hz to 2.5 kHz and Pentode edge above, level-matched.",
           { { drive, 9 }, { modelink, free }, { highmode, pentode }, { low, 40 }, { mid, 140 }, { high, 80 },
             { lowsplit, 120 }, { highsplit, 2500 }, { match, on } } },
-        { "Snare Snap", "Pentode snap above 3 kHz for snares and toms, the lows untouched.",
-          { { drive, 10 }, { modelink, free }, { highmode, pentode }, { lowbyp, off }, { mid, 60 }, { high, 160 }, { highsplit, 3000 } } },
-        { "Harmonics Only", "Delta on: only what the harmonics add, to set the amount by ear.",
-          { { drive, 12 }, { delta, on } } },
+        { "Snare Snap", "Pentode snap above 3 kHz for snares and toms, the lows untouched, level-matched.",
+          { { drive, 16 }, { match, on }, { modelink, free }, { highmode, pentode }, { lowbyp, off }, { mid, 60 }, { high, 160 }, { highsplit, 3000 } } },
+        { "Harmonics Only", "Delta on: only what the processing adds, to set the amount by ear.",
+          { { drive, 6 }, { delta, on } } },
         { "Lo-Fi Crush", "Everything to the top: 24 dB into Pentode at 200 % on every band, level-matched.",
           { { drive, 24 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 200 }, { mid, 200 }, { high, 200 },
             { match, on } } },
@@ -202,12 +202,15 @@ juce::Result readPresetFile (const juce::File& file, const juce::AudioProcessorV
         return failure (shownName + " is a folder, not a preset");
     if (! file.existsAsFile())
         return failure ("no preset file " + file.getFullPathName());
-    if (file.getSize() > kLargestPresetFile)
-        return failure (shownName + " is too large to be a preset");
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    // One open file, read once: another instance may replace the file meanwhile, and then this
+    // reads the old one whole.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return failure ("cannot read " + file.getFullPathName());
+    juce::MemoryBlock data;
+    if (in.readIntoMemoryBlock (data, kLargestPresetFile + 1) > (size_t) kLargestPresetFile)
+        return failure (shownName + " is too large to be a preset");
     if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
         return failure (shownName + ": not a preset (not UTF-8 text)");
 
@@ -272,7 +275,7 @@ std::vector<Preset> PresetLibrary::userPresets (const juce::AudioProcessorValueT
     return presets;
 }
 
-juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& values, juce::File* written) const
+juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& values, juce::File* savedFile) const
 {
     if (name.trim().isEmpty())
         return failure ("A preset needs a name.");
@@ -284,15 +287,20 @@ juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& 
     }
 
     const auto target = fileFor (name);
-    // A temporary file of its own beside the target, renamed over it once complete.
-    juce::TemporaryFile temp (target);
+    // A hidden file of this save's own, renamed over the target once complete: rename replaces
+    // a file in one step, so readers and other writers see the old file or the new, whole.
+    const auto temp = folder.getChildFile ("." + target.getFileNameWithoutExtension() + "-"
+                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".saving");
     const auto text = presetFileText (name, values);
-    if (! temp.getFile().replaceWithText (text, false, false, "\n"))
-        return failure ("Cannot write to the preset folder " + folder.getFullPathName() + " (is it read-only?)");
-    if (! temp.overwriteTargetFileWithTemporary())
-        return failure ("Cannot save " + target.getFullPathName());
-    if (written != nullptr)
-        *written = target;
+    const bool written = temp.replaceWithText (text, false, false, "\n") && temp.replaceFileIn (target);
+    if (! written)
+    {
+        temp.deleteFile();
+        return failure (juce::String (target.existsAsFile() ? "Cannot replace " : "Cannot write to the preset folder ")
+                        + (target.existsAsFile() ? target.getFullPathName() : folder.getFullPathName()) + " (is it read-only?)");
+    }
+    if (savedFile != nullptr)
+        *savedFile = target;
     return juce::Result::ok();
 }
 

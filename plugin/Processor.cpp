@@ -36,6 +36,7 @@ HarmonicsProcessor::HarmonicsProcessor()
       typeLink (parameters),
       factoryBank (factoryPresets (parameters))
 {
+    markLoaded (factoryBank.front());
     startTimer (100);
 }
 

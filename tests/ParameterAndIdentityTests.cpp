@@ -133,14 +133,22 @@ TEST (Identity, FixedAnswersToTheHost)
     ASSERT_NE (p.getBypassParameter(), nullptr);
     EXPECT_EQ (p.getBypassParameter(), p.parameters.getParameter ("bypass"));
 
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    // The programs are the factory bank; program 0 is "Default", the defaults.
+    const auto& bank = p.getFactoryPresets();
+    ASSERT_EQ (p.getNumPrograms(), (int) bank.size());
+    EXPECT_GE (p.getNumPrograms(), 16);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "Default");
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        EXPECT_EQ (p.getProgramName (i), bank[(size_t) i].name);
+    EXPECT_EQ (p.getProgramName (-1), "");
+    EXPECT_EQ (p.getProgramName (p.getNumPrograms()), "");
     setParam (p, "drive", 9.0f);
     p.setCurrentProgram (0);
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 0.0f);
+    p.setCurrentProgram (p.getNumPrograms()); // out of range: nothing happens
     p.changeProgramName (0, "Renamed");
     EXPECT_EQ (p.getProgramName (0), "Default");
-    EXPECT_FLOAT_EQ (getParam (p, "drive"), 9.0f);
 
     ASSERT_EQ (p.getBusCount (true), 1);
     ASSERT_EQ (p.getBusCount (false), 1);

@@ -44,12 +44,15 @@ TEST (State, RoundTripThroughTheByteForm)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
     const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), block.getSize() - 9);
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VXHarmonics>")) << text;
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VXHarmonics ")) << text;
     EXPECT_FALSE (text.containsChar ('\n'));
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumAttributes(), 0);
+    // The loaded preset's name and whether it was modified; the parameters are the children.
+    EXPECT_EQ (xml->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "Default");
+    EXPECT_EQ (xml->getStringAttribute ("presetModified"), "1");
     EXPECT_EQ (xml->getNumChildElements(), vuruvidad::ids::numParameters);
     for (auto* child : xml->getChildIterator())
         EXPECT_EQ (child->getTagName(), "PARAM");

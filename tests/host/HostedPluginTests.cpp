@@ -229,8 +229,11 @@ TEST_P (Hosted, IdentityAndParameters)
         ours.sort (false);
         hosted.sort (false);
     }
+    // JUCE's VST3 wrapper adds its program parameter, since the factory bank is the programs.
+    if (! isLv2())
+        ours.add ("Program");
     EXPECT_EQ (hosted, ours);
-    EXPECT_EQ (hosted.size(), 21);
+    EXPECT_EQ (hosted.size(), isLv2() ? 21 : 22);
 
     // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
     // "enabled" port; no wrapper adds a bypass of its own.
@@ -238,7 +241,7 @@ TEST_P (Hosted, IdentityAndParameters)
     ASSERT_NE (hostBypass, nullptr);
     if (! isLv2())
     {
-        EXPECT_EQ (plugin->getParameters().size(), 21);
+        EXPECT_EQ (plugin->getParameters().size(), 22);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
 }

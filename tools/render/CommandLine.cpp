@@ -5,9 +5,11 @@ namespace vuruvidad::render
 const char* const usage =
     "usage: vuruvidad-render IN OUT [OPTIONS]\n"
     "       vuruvidad-render --out-dir DIR [--format EXT] [--jobs N] IN... [OPTIONS]\n"
-    "       vuruvidad-render --list\n"
-    "options: --set ID=VALUE ... --state SESSION.bin --save-state SESSION.bin --bits 16|24|32f\n"
-    "         --block N --no-trim --json --snapshot EDITOR.png (one input only)";
+    "       vuruvidad-render --list | --list-presets\n"
+    "       vuruvidad-render [--state SESSION.bin] [--preset NAME|FILE] [--set ID=VALUE ...] --save-preset FILE\n"
+    "options: --set ID=VALUE ... --state SESSION.bin --save-state SESSION.bin --preset NAME|FILE\n"
+    "         --save-preset FILE.vxpreset --bits 16|24|32f --block N --no-trim --json\n"
+    "         --snapshot EDITOR.png (one input only)";
 
 juce::File fileArgument (const std::string& path)
 {
@@ -33,7 +35,7 @@ std::variant<Options, UsageError> parseArguments (const std::vector<std::string>
     Options o;
     std::vector<std::string> positional;
     static const std::vector<std::string> withValue { "--set", "--state", "--save-state", "--block", "--snapshot",
-                                                      "--out-dir", "--format", "--jobs", "--bits" };
+                                                      "--out-dir", "--format", "--jobs", "--bits", "--preset", "--save-preset" };
     for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
@@ -41,6 +43,7 @@ std::variant<Options, UsageError> parseArguments (const std::vector<std::string>
         if (a == "--no-trim")                { o.trim = false; continue; }
         if (a == "--json")                   { o.json = true; continue; }
         if (a == "--list")                   { o.list = true; continue; }
+        if (a == "--list-presets")           { o.listPresets = true; continue; }
         if (std::find (withValue.begin(), withValue.end(), a) == withValue.end())
         {
             if (a.rfind ("--", 0) == 0 && a.size() > 2)
@@ -85,13 +88,23 @@ std::variant<Options, UsageError> parseArguments (const std::vector<std::string>
                 return UsageError { "--format takes one of " + supportedExtensions() + ", got '" + v + "'" };
             o.format = v[0] == '.' ? v.substr (1) : v;
         }
+        else if (a == "--preset")
+        {
+            if (juce::String (v).trim().isEmpty())
+                return UsageError { "--preset takes a preset's name or a .vxpreset file" };
+            o.preset = juce::String::fromUTF8 (v.c_str());
+        }
+        else if (a == "--save-preset") o.presetOut = fileArgument (v);
         else if (a == "--state")      o.stateIn = fileArgument (v);
         else if (a == "--save-state") o.stateOut = fileArgument (v);
         else if (a == "--snapshot")   o.snapshot = fileArgument (v);
         else                          o.outputFolder = fileArgument (v);
     }
 
-    if (o.list)
+    if (o.list || o.listPresets)
+        return o;
+    // Storing a preset needs no audio.
+    if (o.presetOut != juce::File() && positional.empty() && ! o.isBatch())
         return o;
     if (o.isBatch())
     {

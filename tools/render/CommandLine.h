@@ -23,12 +23,15 @@ struct Options
     std::optional<std::string> format;  // --format: the batch outputs' extension
     std::optional<SampleWidth> bits;    // --bits
     juce::File stateIn, stateOut, snapshot;
+    std::optional<juce::String> preset; // --preset: a factory or user preset's name, or a file
+    juce::File presetOut;               // --save-preset
     std::vector<std::pair<juce::String, juce::String>> settings;
     int blockSize = 512;
     int jobs = 0;                       // 0: one per core
     bool trim = true;
     bool json = false;
     bool list = false;
+    bool listPresets = false;
     bool help = false;
 
     bool isBatch() const { return outputFolder != juce::File(); }

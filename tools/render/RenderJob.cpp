@@ -76,8 +76,14 @@ std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) con
 {
     if (session && ! processor.loadState (session->getData(), (int) session->getSize()))
         return "the session is not a VX Vuruvidad session";
-    // As in a running host: the type link has seen the session before the settings change.
+    // As in a running host: the type link has seen the session (and the preset) before the
+    // settings change.
     processor.getTypeLink().apply();
+    if (preset)
+    {
+        processor.applyPreset (*preset);
+        processor.getTypeLink().apply();
+    }
     for (const auto& [id, text] : changes)
         if (auto problem = applySetting (processor, id, text))
             return problem;

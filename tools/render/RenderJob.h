@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SoundFiles.h"
+#include "plugin/Presets.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,10 +16,11 @@ class HarmonicsProcessor;
 
 namespace vuruvidad::render
 {
-// The plug-in's settings for a run: a saved session, then parameter changes by ID.
+// The plug-in's settings for a run: a saved session, then a preset, then parameter changes by ID.
 struct Settings
 {
     std::optional<juce::MemoryBlock> session;
+    std::optional<Preset> preset;
     std::vector<std::pair<juce::String, juce::String>> changes;
 
     // Applies the settings as a host session would; returns a one-line reason when one is bad.

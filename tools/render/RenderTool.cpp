@@ -180,6 +180,21 @@ void listParameters (std::ostream& out)
     }
 }
 
+void listPresets (std::ostream& out)
+{
+    HarmonicsProcessor processor;
+    out << "Factory presets:\n";
+    for (const auto& preset : processor.getFactoryPresets())
+        out << "  " << std::left << std::setw (22) << preset.name << preset.description << "\n";
+    const auto& library = processor.getPresetLibrary();
+    out << "User presets in " << library.getFolder().getFullPathName() << ":\n";
+    const auto user = library.userPresets (processor.parameters);
+    if (user.empty())
+        out << "  (none)\n";
+    for (const auto& preset : user)
+        out << "  " << preset.name.replaceCharacters ("\r\n\t", "   ") << "  (" << preset.file.getFileName() << ")\n";
+}
+
 // Output names in DIR: the input's name with the chosen extension; never an input's path,
 // never the same name for two inputs.
 std::vector<juce::File> batchOutputs (const Options& o)
@@ -241,6 +256,11 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         listParameters (out);
         return 0;
     }
+    if (o.listPresets)
+    {
+        listPresets (out);
+        return 0;
+    }
 
     // Where each input goes, checked before any audio runs.
     std::vector<FileJob> jobs;
@@ -266,7 +286,7 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         for (size_t i = 0; i < o.inputs.size(); ++i)
             addJob (o.inputs[i], outputs[i]);
     }
-    else
+    else if (! o.inputs.empty()) // none when only a preset is stored
     {
         const auto& in = o.inputs[0];
         if (! in.exists())
@@ -304,8 +324,30 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                 return fail (o.stateIn.getFileName().toStdString() + " is not a VX Vuruvidad session");
             settings.session = std::move (session);
         }
+        if (o.preset)
+        {
+            Preset preset;
+            const auto found = findPreset (*o.preset, probe.parameters, probe.getPresetLibrary(), preset);
+            if (found.failed())
+                return fail (found.getErrorMessage().toStdString()
+                             + (found.getErrorMessage().startsWith ("no preset named") ? " (see --list-presets)" : ""));
+            settings.preset = std::move (preset);
+        }
         if (auto problem = settings.applyTo (probe))
             return fail (*problem);
+        if (o.presetOut != juce::File())
+        {
+            const auto name = o.presetOut.getFileNameWithoutExtension();
+            const auto text = presetFileText (name, currentValues (probe.parameters));
+            juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            if (o.presetOut.isDirectory() || ! writeAtomically (o.presetOut, data))
+                return fail ("cannot write " + o.presetOut.getFullPathName().toStdString());
+            if (jobs.empty())
+            {
+                out << "wrote the preset \"" << name << "\" to " << o.presetOut.getFullPathName() << "\n";
+                return 0;
+            }
+        }
         if (o.stateOut != juce::File())
         {
             juce::MemoryBlock session;

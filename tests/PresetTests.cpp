@@ -1,0 +1,469 @@
+#include "TestHelpers.h"
+
+#include "DemoSignal.h"
+#include "plugin/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <thread>
+
+using namespace testing_support;
+using namespace vuruvidad;
+
+namespace
+{
+float rangeOf (const HarmonicsProcessor& p, size_t index)
+{
+    const auto& range = p.parameters.getParameter (ids::all[index])->getNormalisableRange();
+    return range.end - range.start;
+}
+
+// Every parameter but the host's bypass holds the preset's value.
+void expectHolds (const HarmonicsProcessor& p, const PresetValues& expected, const juce::String& what)
+{
+    const auto now = currentValues (p.parameters);
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        if (std::strcmp (ids::all[i], ids::bypass) != 0)
+            EXPECT_NEAR (now[i], expected[i], 1.0e-5f * rangeOf (p, i)) << what << ": " << ids::all[i];
+    }
+}
+
+struct TempFolder
+{
+    juce::TemporaryFile holder;
+    juce::File folder = holder.getFile();
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+};
+
+PresetValues someValues (const HarmonicsProcessor& p)
+{
+    auto values = defaultValues (p.parameters);
+    values[(size_t) parameterIndex (ids::drive)] = 13.7f;
+    values[(size_t) parameterIndex (ids::mid)] = 157.0f;
+    values[(size_t) parameterIndex (ids::midmode)] = 2.0f;
+    values[(size_t) parameterIndex (ids::modelink)] = 1.0f;
+    values[(size_t) parameterIndex (ids::mix)] = 42.5f;
+    values[(size_t) parameterIndex (ids::lowsplit)] = 212.5f;
+    values[(size_t) parameterIndex (ids::highsplit)] = 6300.25f;
+    return values;
+}
+} // namespace
+
+// Each factory preset loads to exactly its values and, on the -6 dBFS demo, stays under 0 dBFS
+// and adds audible harmonics in some band; a preset that says it is level-matched has match on.
+TEST (Presets, FactoryBankOnTheDemo)
+{
+    HarmonicsProcessor names;
+    const auto& bank = names.getFactoryPresets();
+    ASSERT_GE (bank.size(), 16u);
+    EXPECT_EQ (bank.front().name, "Default");
+    EXPECT_EQ (bank.front().values, defaultValues (names.parameters));
+
+    const auto demo = makeDemoSignal (3.0);
+    const std::vector<std::vector<float>> input { { demo.getReadPointer (0), demo.getReadPointer (0) + demo.getNumSamples() },
+                                                  { demo.getReadPointer (1), demo.getReadPointer (1) + demo.getNumSamples() } };
+    juce::StringArray seen;
+    for (const auto& preset : bank)
+    {
+        SCOPED_TRACE (preset.name);
+        EXPECT_FALSE (seen.contains (preset.name)) << "two presets named " << preset.name;
+        seen.add (preset.name);
+        EXPECT_TRUE (preset.isFactory());
+        EXPECT_TRUE (preset.description.isNotEmpty() && ! preset.description.containsAnyOf ("\r\n"));
+        EXPECT_FALSE (preset.name.containsAnyOf ("\"\\<>")); // LV2 hosts read the names from Turtle
+
+        auto p = makeProcessor ({}, kDemoRate, 512, true);
+        p->applyPreset (preset);
+        p->getTypeLink().apply();
+        expectHolds (*p, preset.values, preset.name);
+        EXPECT_FALSE (p->isPresetModified());
+        EXPECT_EQ (p->getLoadedPreset().name(), preset.name);
+        const bool matched = preset.values[(size_t) parameterIndex (ids::match)] == (float) choices::matchOn;
+        EXPECT_EQ (matched, preset.description.contains ("level-matched"));
+
+        float peak = 0.0f, loudestBand = -200.0f;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int start = 0; start + 512 <= demo.getNumSamples(); start += 512)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input[(size_t) c].data() + start, 512);
+            p->processBlock (buffer, midi);
+            peak = std::max (peak, buffer.getMagnitude (0, 512));
+            for (const auto& level : p->bandLevelDb)
+                loudestBand = std::max (loudestBand, level.load());
+        }
+        EXPECT_LE (peak, 1.0f) << "peak " << juce::Decibels::gainToDecibels (peak) << " dBFS";
+        if (preset.name != "Default") // the defaults add no harmonics worth a meter at -6 dBFS
+        {
+            EXPECT_GT (loudestBand, -60.0f);
+        }
+    }
+}
+
+TEST (Presets, ModifiedMarkerAndPreviousSessions)
+{
+    HarmonicsProcessor p;
+    const auto& bank = p.getFactoryPresets();
+    EXPECT_EQ (p.getLoadedPreset().name(), "Default");
+    EXPECT_FALSE (p.isPresetModified());
+
+    p.applyPreset (bank[3]);
+    EXPECT_FALSE (p.isPresetModified());
+    setParam (p, ids::bypass, 1.0f); // the host's bypass is no part of a preset
+    EXPECT_FALSE (p.isPresetModified());
+    setParam (p, ids::drive, 17.3f);
+    EXPECT_TRUE (p.isPresetModified());
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+
+    // A session keeps the preset's name and that it was modified, and so does a reload.
+    juce::MemoryBlock session;
+    p.getStateInformation (session);
+    HarmonicsProcessor restored;
+    ASSERT_TRUE (restored.loadState (session.getData(), (int) session.getSize()));
+    EXPECT_EQ (restored.getLoadedPreset().name(), bank[3].name);
+    EXPECT_TRUE (restored.isPresetModified());
+    EXPECT_EQ (restored.getCurrentProgram(), 3);
+    setParam (restored, ids::drive, bank[3].values[(size_t) parameterIndex (ids::drive)]);
+    EXPECT_FALSE (restored.isPresetModified()); // back at the preset's values
+
+    restored.applyPreset (bank[3]);
+    EXPECT_FALSE (restored.isPresetModified());
+    EXPECT_FLOAT_EQ (getParam (restored, ids::bypass), 1.0f);
+
+    // A session of a release before presets: "Default", modified where it differs from it.
+    for (const auto& [file, modified] : { std::pair { "defaults-session.bin", false }, std::pair { "hot-session.bin", true } })
+    {
+        juce::MemoryBlock old;
+        ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile (file).loadFileAsData (old));
+        HarmonicsProcessor q;
+        q.applyPreset (bank[5]);
+        ASSERT_TRUE (q.loadState (old.getData(), (int) old.getSize()));
+        EXPECT_EQ (q.getLoadedPreset().name(), "Default") << file;
+        EXPECT_EQ (q.isPresetModified(), modified) << file;
+    }
+
+    // A modified preset the session names but nobody has any more reads as modified.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (session.getData(), (int) session.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("preset", "Gone Since");
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    HarmonicsProcessor orphan;
+    orphan.setPresetFolder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-vx-folder"));
+    ASSERT_TRUE (orphan.loadState (edited.getData(), (int) edited.getSize()));
+    EXPECT_EQ (orphan.getLoadedPreset().name(), "Gone Since");
+    EXPECT_TRUE (orphan.isPresetModified());
+}
+
+// Loading sets each parameter that changes inside a gesture, and no other.
+TEST (Presets, LoadingIsOneGesturePerChangedParameter)
+{
+    HarmonicsProcessor p;
+    const auto& preset = p.getFactoryPresets()[1];
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        int begins = 0, ends = 0, changes = 0;
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+    };
+    std::vector<Counter> counters ((size_t) ids::numParameters);
+    for (size_t i = 0; i < counters.size(); ++i)
+        p.parameters.getParameter (ids::all[i])->addListener (&counters[i]);
+    const auto before = currentValues (p.parameters);
+    p.applyPreset (preset);
+    for (size_t i = 0; i < counters.size(); ++i)
+    {
+        p.parameters.getParameter (ids::all[i])->removeListener (&counters[i]);
+        const int expected = before[i] != preset.values[i] ? 1 : 0;
+        EXPECT_EQ (counters[i].begins, expected) << ids::all[i];
+        EXPECT_EQ (counters[i].ends, expected) << ids::all[i];
+        EXPECT_EQ (counters[i].changes, expected) << ids::all[i];
+    }
+}
+
+TEST (Presets, FileRoundTripUnderADecimalCommaLocale)
+{
+    ScopedCommaLocale comma;
+    if (! comma.isActive())
+        GTEST_SKIP() << ScopedCommaLocale::whyNot();
+
+    TempFolder temp;
+    HarmonicsProcessor p;
+    const PresetLibrary library (temp.folder);
+    const auto values = someValues (p);
+    juce::File file;
+    ASSERT_TRUE (library.save ("Round Trip", values, &file).wasOk());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("value=\"13.7\"")) << text;
+    EXPECT_TRUE (text.contains ("version=\"")) << text;
+    EXPECT_FALSE (text.contains ("13,7"));
+
+    Preset read;
+    ASSERT_TRUE (readPresetFile (file, p.parameters, read).wasOk());
+    EXPECT_EQ (read.name, "Round Trip");
+    EXPECT_EQ (read.values, values);
+    EXPECT_EQ (read.file, file);
+
+    p.applyPreset (read);
+    expectHolds (p, values, "applied");
+}
+
+// Unknown IDs are ignored, missing ones take their default, values are held inside their range
+// and a value that is not a number takes the default.
+TEST (Presets, ReadingIsForgiving)
+{
+    HarmonicsProcessor p;
+    const auto defaults = defaultValues (p.parameters);
+    const juce::String text = "<VXVuruvidadPreset name=\"Odd\" version=\"9.0\">"
+                              "<PARAM id=\"drive\" value=\"99\"/>"
+                              "<PARAM id=\"low\" value=\"-5\"/>"
+                              "<PARAM id=\"mid\" value=\"nan\"/>"
+                              "<PARAM id=\"high\" value=\"1e999\"/>"
+                              "<PARAM id=\"mix\" value=\"12,5\"/>"
+                              "<PARAM id=\"lowsplit\" value=\" 300 \"/>"
+                              "<PARAM id=\"highsplit\" value=\"inf\"/>"
+                              "<PARAM id=\"lowmode\" value=\"7\"/>"
+                              "<PARAM id=\"future\" value=\"3\"/>"
+                              "<PARAM value=\"3\"/>"
+                              "</VXVuruvidadPreset>";
+    Preset read;
+    ASSERT_TRUE (readPresetText (text, p.parameters, read).wasOk());
+    auto value = [&] (const char* id) { return read.values[(size_t) parameterIndex (id)]; };
+    EXPECT_EQ (value (ids::drive), 24.0f);
+    EXPECT_EQ (value (ids::low), 0.0f);
+    EXPECT_EQ (value (ids::mid), 100.0f);
+    EXPECT_EQ (value (ids::high), 100.0f);
+    EXPECT_EQ (value (ids::mix), 100.0f);
+    EXPECT_EQ (value (ids::lowsplit), 300.0f);
+    EXPECT_EQ (value (ids::highsplit), 4000.0f);
+    EXPECT_EQ (value (ids::lowmode), 2.0f);
+    EXPECT_EQ (value (ids::delta), defaults[(size_t) parameterIndex (ids::delta)]);
+}
+
+// What is not a preset is refused in one line, and the preset being read into stays as it was.
+TEST (Presets, NotAPresetIsRefused)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    const juce::String valid = presetFileText ("Valid", defaultValues (p.parameters));
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "empty", "" },
+        { "blank", "  \n " },
+        { "not XML", "drive=3" },
+        { "a session", "<VXHarmonics><PARAM id=\"drive\" value=\"3\"/></VXHarmonics>" },
+        { "another root", "<svg/>" },
+        { "no name", "<VXVuruvidadPreset><PARAM id=\"drive\" value=\"3\"/></VXVuruvidadPreset>" },
+        { "blank name", "<VXVuruvidadPreset name=\"  \"/>" },
+        { "cut short", valid.substring (0, valid.length() / 2) },
+    };
+    for (const auto& [what, text] : cases)
+    {
+        Preset out;
+        out.name = "untouched";
+        const auto result = readPresetText (text, p.parameters, out);
+        EXPECT_TRUE (result.failed()) << what;
+        EXPECT_TRUE (result.getErrorMessage().isNotEmpty() && ! result.getErrorMessage().containsAnyOf ("\r\n")) << what;
+        EXPECT_EQ (out.name, "untouched") << what;
+    }
+
+    const auto binary = temp.folder.getChildFile ("binary.vxpreset");
+    const unsigned char bytes[] = { 0xff, 0xfe, 0x00, 0x3c, 0x80 };
+    binary.replaceWithData (bytes, sizeof (bytes));
+    const auto huge = temp.folder.getChildFile ("huge.vxpreset");
+    huge.replaceWithText (valid + juce::String::repeatedString ("<!-- padding -->", 100000));
+    for (const auto& file : { binary, huge, temp.folder.getChildFile ("missing.vxpreset"), temp.folder })
+    {
+        Preset out;
+        const auto result = readPresetFile (file, p.parameters, out);
+        EXPECT_TRUE (result.failed()) << file.getFileName();
+        EXPECT_FALSE (result.getErrorMessage().containsAnyOf ("\r\n"));
+        EXPECT_TRUE (out.name.isEmpty());
+    }
+}
+
+// Corrupted preset files (truncations, bit flips, random bytes): read fully or refused in one
+// line; never a crash, never a value outside its range.
+TEST (Presets, FuzzedFiles)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    const auto valid = presetFileText ("Fuzz", someValues (p)).toStdString();
+    juce::Random rng (20261217);
+    int read = 0, refused = 0;
+    for (int round = 0; round < 10000; ++round)
+    {
+        std::string bytes = valid;
+        switch (round % 3)
+        {
+            case 0: bytes.resize ((size_t) rng.nextInt ((int) valid.size())); break;
+            case 1:
+                for (int flips = 1 + rng.nextInt (8); flips > 0; --flips)
+                    bytes[(size_t) rng.nextInt ((int) bytes.size())] ^= (char) (1 << rng.nextInt (8));
+                break;
+            default:
+                bytes.resize ((size_t) rng.nextInt (2048));
+                for (auto& b : bytes)
+                    b = (char) rng.nextInt (256);
+                break;
+        }
+        const auto file = temp.folder.getChildFile ("fuzz.vxpreset");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        Preset out;
+        out.name = "untouched";
+        const auto result = readPresetFile (file, p.parameters, out);
+        if (result.failed())
+        {
+            ++refused;
+            ASSERT_TRUE (result.getErrorMessage().isNotEmpty());
+            ASSERT_FALSE (result.getErrorMessage().containsAnyOf ("\r\n"));
+            ASSERT_EQ (out.name, "untouched");
+            continue;
+        }
+        ++read;
+        for (size_t i = 0; i < out.values.size(); ++i)
+        {
+            const auto& range = p.parameters.getParameter (ids::all[i])->getNormalisableRange();
+            ASSERT_TRUE (std::isfinite (out.values[i]) && out.values[i] >= range.start && out.values[i] <= range.end) << ids::all[i];
+        }
+    }
+    EXPECT_GT (read, 100);
+    EXPECT_GT (refused, 1000);
+}
+
+// Names a user may type never lead outside the preset folder, and come back as typed.
+TEST (Presets, UnsafeNamesStayInTheFolder)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Presets");
+    const PresetLibrary library (folder);
+    const std::vector<juce::String> names {
+        "../x", "a/b", "..", "...", "/etc/passwd", "C:\\evil\\name", "line\nbreak\r", "tab\there", ".hidden",
+        juce::String::repeatedString ("long", 75), juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe9\x9f\xb3 \xf0\x9f\x8e\xb8"),
+        "star*?<>|\"", "   spaced   ",
+    };
+    for (const auto& name : names)
+    {
+        juce::File file;
+        ASSERT_TRUE (library.save (name, defaultValues (p.parameters), &file).wasOk()) << name;
+        EXPECT_EQ (file.getParentDirectory(), folder) << name;
+        const auto stem = file.getFileNameWithoutExtension();
+        EXPECT_LE (stem.length(), PresetLibrary::kMaxFileNameLength);
+        EXPECT_FALSE (stem.isEmpty() || stem.startsWith (".") || stem.containsAnyOf ("/\\\n\r\t:*?<>|\"")) << stem;
+        Preset read;
+        ASSERT_TRUE (readPresetFile (file, p.parameters, read).wasOk()) << name;
+        EXPECT_EQ (read.name, name);
+    }
+    // Nothing but the folder was made beside it, and no temporary file is left in it.
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 1);
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        EXPECT_TRUE (entry.getFile().hasFileExtension ("vxpreset")) << entry.getFile().getFileName();
+    // Names that come out the same ("..", "...") share a file: the later save replaced it.
+    std::set<juce::String> files;
+    for (const auto& name : names)
+        files.insert (library.fileFor (name).getFileName());
+    EXPECT_EQ (library.userPresets (p.parameters).size(), files.size());
+    EXPECT_LT (files.size(), names.size());
+}
+
+// Two instances saving the same name at once leave one complete file, and a reader never sees
+// a torn one.
+TEST (Presets, ConcurrentSavesOfOneName)
+{
+    TempFolder temp;
+    HarmonicsProcessor first, second;
+    const PresetLibrary library (temp.folder);
+    auto a = someValues (first);
+    auto b = defaultValues (first.parameters);
+    b[0] = 3.0f;
+    std::atomic<bool> writing { true };
+    std::atomic<int> torn { 0 }, failedSaves { 0 };
+    auto writer = [&] (const PresetValues& values)
+    {
+        for (int i = 0; i < 300; ++i)
+            if (library.save ("Shared", values).failed())
+                ++failedSaves;
+    };
+    std::thread one (writer, a), two (writer, b);
+    std::thread reader ([&]
+    {
+        while (writing)
+        {
+            Preset read;
+            const auto file = library.fileFor ("Shared");
+            if (file.existsAsFile() && (readPresetFile (file, first.parameters, read).failed() || (read.values != a && read.values != b)))
+                ++torn;
+        }
+    });
+    one.join();
+    two.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ (failedSaves.load(), 0);
+    EXPECT_EQ (torn.load(), 0);
+    const auto presets = library.userPresets (second.parameters);
+    ASSERT_EQ (presets.size(), 1u);
+    EXPECT_TRUE (presets[0].values == a || presets[0].values == b);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+TEST (Presets, LibraryRenameDeleteAndLookup)
+{
+    TempFolder temp;
+    HarmonicsProcessor p;
+    p.setPresetFolder (temp.folder);
+    const auto& library = p.getPresetLibrary();
+    ASSERT_TRUE (library.save ("Mine", someValues (p)).wasOk());
+    Preset mine;
+    ASSERT_TRUE (findPreset ("Mine", p.parameters, library, mine).wasOk());
+    EXPECT_FALSE (mine.isFactory());
+
+    juce::File renamed;
+    ASSERT_TRUE (library.rename (mine, "Yours", &renamed).wasOk());
+    EXPECT_FALSE (mine.file.exists());
+    Preset yours;
+    ASSERT_TRUE (findPreset ("Yours", p.parameters, library, yours).wasOk());
+    EXPECT_EQ (yours.values, mine.values);
+    EXPECT_EQ (yours.file, renamed);
+    EXPECT_TRUE (findPreset ("Mine", p.parameters, library, mine).failed());
+    EXPECT_TRUE (findPreset (renamed.getFullPathName(), p.parameters, library, mine).wasOk());
+
+    Preset factory;
+    ASSERT_TRUE (findPreset ("Bus Glue", p.parameters, library, factory).wasOk());
+    EXPECT_TRUE (factory.isFactory());
+    EXPECT_TRUE (library.rename (factory, "X").failed());
+    EXPECT_TRUE (library.remove (factory).failed());
+
+    ASSERT_TRUE (library.remove (yours).wasOk());
+    EXPECT_TRUE (library.userPresets (p.parameters).empty());
+
+    // A folder that cannot be made (a file stands in its way): a clear reason, no crash.
+    const auto blocker = temp.folder.getChildFile ("file");
+    blocker.replaceWithText ("x");
+    const PresetLibrary blocked (blocker.getChildFile ("Presets"));
+    const auto result = blocked.save ("Anything", someValues (p));
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().startsWith ("Cannot create the preset folder")) << result.getErrorMessage();
+    EXPECT_TRUE (blocked.userPresets (p.parameters).empty());
+}
+
+TEST (Presets, UserFolderFollowsXdgDataHome)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const bool had = std::getenv ("XDG_DATA_HOME") != nullptr;
+    setenv ("XDG_DATA_HOME", "/tmp/vx-data", 1);
+    EXPECT_EQ (PresetLibrary::defaultFolder().getFullPathName(), "/tmp/vx-data/Corvane Audio/VX Vuruvidad/Presets");
+    setenv ("XDG_DATA_HOME", "relative/path", 1); // not absolute: ignored, as the XDG rules say
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (PresetLibrary::defaultFolder(), home.getChildFile (".local/share/Corvane Audio/VX Vuruvidad/Presets"));
+    if (had)
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("XDG_DATA_HOME");
+}
