@@ -95,7 +95,8 @@ void PresetBar::paint (juce::Graphics& g)
     {
         g.setColour (vx::kOrange);
         g.setFont (vx::font (10.5f, true));
-        g.drawFittedText (message, area.toNearestInt(), juce::Justification::centred, 2, 0.9f);
+        // The reason; the path it concerns is in the tooltip.
+        g.drawFittedText (message.upToFirstOccurrenceOf (": ", false, false), area.toNearestInt(), juce::Justification::centred, 2, 0.9f);
         return;
     }
 

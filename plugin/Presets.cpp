@@ -283,7 +283,7 @@ juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& 
     {
         const auto made = folder.createDirectory();
         if (made.failed() || ! folder.isDirectory())
-            return failure ("Cannot create the preset folder " + folder.getFullPathName());
+            return failure ("Cannot create the preset folder: " + folder.getFullPathName());
     }
 
     const auto target = fileFor (name);
@@ -296,8 +296,8 @@ juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& 
     if (! written)
     {
         temp.deleteFile();
-        return failure (juce::String (target.existsAsFile() ? "Cannot replace " : "Cannot write to the preset folder ")
-                        + (target.existsAsFile() ? target.getFullPathName() : folder.getFullPathName()) + " (is it read-only?)");
+        return failure (target.existsAsFile() ? "Cannot replace the preset (read-only?): " + target.getFullPathName()
+                                              : "Cannot write to the preset folder (read-only?): " + folder.getFullPathName());
     }
     if (savedFile != nullptr)
         *savedFile = target;
@@ -313,7 +313,7 @@ juce::Result PresetLibrary::rename (const Preset& preset, const juce::String& ne
     if (saved.failed())
         return saved;
     if (target != preset.file && ! preset.file.deleteFile())
-        return failure ("Saved as " + target.getFileName() + " but cannot remove " + preset.file.getFileName());
+        return failure ("Saved, but cannot remove the old file: " + preset.file.getFullPathName());
     if (written != nullptr)
         *written = target;
     return juce::Result::ok();
@@ -326,7 +326,7 @@ juce::Result PresetLibrary::remove (const Preset& preset) const
     if (preset.file.getParentDirectory() != folder)
         return failure ("The preset is not in the preset folder.");
     if (! preset.file.deleteFile())
-        return failure ("Cannot delete " + preset.file.getFullPathName());
+        return failure ("Cannot delete the preset: " + preset.file.getFullPathName());
     return juce::Result::ok();
 }
 

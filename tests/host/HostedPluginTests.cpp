@@ -246,6 +246,56 @@ TEST_P (Hosted, IdentityAndParameters)
     }
 }
 
+// The host's preset menu is the factory bank (LV2 hosts list presets in an order of their own),
+// and choosing one there sounds exactly as loading it in the editor.
+TEST_P (Hosted, ProgramsAreTheFactoryBank)
+{
+    HarmonicsProcessor names;
+    const auto& bank = names.getFactoryPresets();
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        juce::StringArray listed, ours;
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            listed.add (plugin->getProgramName (i));
+        for (const auto& preset : bank)
+            ours.add (preset.name);
+        if (isLv2())
+        {
+            listed.sort (false);
+            ours.sort (false);
+        }
+        EXPECT_EQ (listed, ours);
+    }
+
+    for (const char* name : { "Drum Crunch", "Guitar Body", "Harmonics Only" })
+    {
+        SCOPED_TRACE (name);
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        HarmonicsProcessor inEditor;
+        runOnceThenPrepare (*plugin, 512, &inEditor);
+        int program = -1;
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            if (plugin->getProgramName (i) == name)
+                program = i;
+        ASSERT_GE (program, 0);
+        plugin->setCurrentProgram (program);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        for (const auto& preset : bank)
+            if (preset.name == name)
+                inEditor.applyPreset (preset);
+
+        std::vector<std::vector<float>> hostedOut { testSignal (24000, 0), testSignal (24000, 1) };
+        auto inEditorOut = hostedOut;
+        hostedOut = testing_support::process (*plugin, hostedOut, 512);
+        inEditorOut = testing_support::process (inEditor, inEditorOut, 512);
+        EXPECT_LT (largestDifference (hostedOut, inEditorOut, 512), 1e-6f);
+        EXPECT_GT (largestDifference (inEditorOut, { testSignal (24000, 0), testSignal (24000, 1) }, 512), 0.01f);
+        plugin->releaseResources();
+    }
+}
+
 // The binary that runs is the one in the bundle under test (an installed copy, in the
 // install tests), and it processes audio.
 TEST_P (Hosted, RunsTheBinaryInItsBundle)
