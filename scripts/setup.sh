@@ -9,7 +9,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev fontconfig-config fonts-dejavu-core
     libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils imagemagick
     patch locales libhwy-dev libsndfile1-dev
-    dpkg-dev file lintian
+    dpkg-dev file lintian lilv-utils lv2-dev sordi
 )
 
 missing=()
