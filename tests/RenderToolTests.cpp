@@ -467,3 +467,80 @@ TEST_F (RenderTool, AFullDiskLeavesNoPartialFile)
         EXPECT_EQ (filesInDir().joinIntoString (" "), "in.wav");
     }
 }
+
+// --preset takes a factory name, a user preset's name or a preset file; a factory preset renders
+// the same bytes as its values given by --set, and --set after it overrides single values.
+TEST_F (RenderTool, PresetsByNameAndFile)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    setenv ("XDG_DATA_HOME", path ("data").c_str(), 1);
+    const auto x = music (24000, 48000.0, 3);
+    const auto in = writeAudio ("in.wav", { x, x }, 48000).getFullPathName().toStdString();
+
+    ASSERT_EQ (render ({ in, path ("preset.wav"), "--preset", "Drum Crunch" }), 0) << err.str();
+    ASSERT_EQ (render ({ in, path ("set.wav"), "--set", "drive=17", "--set", "lowmode=Pentode", "--set", "midmode=Pentode",
+                         "--set", "highmode=Pentode", "--set", "low=140", "--set", "mid=120", "--set", "match=On" }), 0) << err.str();
+    juce::MemoryBlock byPreset, bySet, unprocessed;
+    ASSERT_TRUE (dir.getChildFile ("preset.wav").loadFileAsData (byPreset));
+    ASSERT_TRUE (dir.getChildFile ("set.wav").loadFileAsData (bySet));
+    ASSERT_TRUE (dir.getChildFile ("in.wav").loadFileAsData (unprocessed));
+    EXPECT_TRUE (byPreset == bySet);
+    EXPECT_FALSE (byPreset == unprocessed);
+
+    // Stored without any audio, then used by file and, once in the user's folder, by name.
+    ASSERT_EQ (render ({ "--preset", "Drum Crunch", "--set", "drive=5", "--save-preset", path ("Soft Crunch.vxpreset") }), 0) << err.str();
+    EXPECT_NE (out.str().find ("wrote the preset \"Soft Crunch\""), std::string::npos) << out.str();
+    ASSERT_EQ (render ({ in, path ("file.wav"), "--preset", path ("Soft Crunch.vxpreset") }), 0) << err.str();
+    ASSERT_EQ (render ({ in, path ("override.wav"), "--preset", "Drum Crunch", "--set", "drive=5" }), 0) << err.str();
+    juce::MemoryBlock byFile, byOverride;
+    ASSERT_TRUE (dir.getChildFile ("file.wav").loadFileAsData (byFile));
+    ASSERT_TRUE (dir.getChildFile ("override.wav").loadFileAsData (byOverride));
+    EXPECT_TRUE (byFile == byOverride);
+    EXPECT_FALSE (byFile == byPreset);
+
+    const auto userFolder = dir.getChildFile ("data/Corvane Audio/VX Vuruvidad/Presets");
+    ASSERT_TRUE (userFolder.createDirectory().wasOk());
+    ASSERT_TRUE (dir.getChildFile ("Soft Crunch.vxpreset").copyFileTo (userFolder.getChildFile ("Soft Crunch.vxpreset")));
+    ASSERT_EQ (render ({ in, path ("user.wav"), "--preset", "Soft Crunch" }), 0) << err.str();
+    juce::MemoryBlock byName;
+    ASSERT_TRUE (dir.getChildFile ("user.wav").loadFileAsData (byName));
+    EXPECT_TRUE (byName == byFile);
+
+    ASSERT_EQ (render ({ "--list-presets" }), 0);
+    const auto listed = juce::String (out.str());
+    HarmonicsProcessor p;
+    for (const auto& preset : p.getFactoryPresets())
+        EXPECT_TRUE (listed.contains (preset.name) && listed.contains (preset.description)) << preset.name;
+    EXPECT_TRUE (listed.contains (userFolder.getFullPathName()));
+    EXPECT_TRUE (listed.contains ("Soft Crunch  (Soft Crunch.vxpreset)")) << listed;
+
+    dir.getChildFile ("broken.vxpreset").replaceWithText ("<VXVuruvidadPreset name=\"cut");
+    struct Case { std::vector<std::string> args; int code; std::string message; };
+    const std::vector<Case> cases {
+        { { in, path ("o.wav"), "--preset", "Nope" }, 1, "no preset named \"Nope\" (see --list-presets)" },
+        { { in, path ("o.wav"), "--preset", path ("missing.vxpreset") }, 1, "no preset file" },
+        { { in, path ("o.wav"), "--preset", path ("broken.vxpreset") }, 1, "broken.vxpreset: not a preset" },
+        { { in, path ("o.wav"), "--preset", in }, 1, "in.wav: not a preset" },
+        { { in, path ("o.wav"), "--preset", " " }, 2, "--preset takes a preset's name or a .vxpreset file" },
+        { { in, path ("o.wav"), "--preset" }, 2, "--preset needs a value" },
+        { { "--preset", "Air", "--save-preset", path ("no/such/folder/x.vxpreset") }, 1, "cannot write" },
+        { { "--preset", "Air", "--save-preset", path ("data") }, 1, "cannot write" },
+        { { "--preset", "Air", "--set", "drive=99", "--save-preset", path ("x.vxpreset") }, 1, "value 99 for drive is outside 0 to 24" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        EXPECT_EQ (render (c.args), c.code);
+        const auto message = err.str();
+        EXPECT_NE (message.find (c.message), std::string::npos) << message;
+        if (c.code == 1)
+            EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message;
+    }
+    EXPECT_FALSE (dir.getChildFile ("o.wav").exists());
+    EXPECT_FALSE (dir.getChildFile ("x.vxpreset").exists());
+
+    if (previous.isNotEmpty())
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("XDG_DATA_HOME");
+}
