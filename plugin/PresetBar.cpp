@@ -246,7 +246,8 @@ void PresetBar::beginNameEntry (bool renaming)
     nameEditor.setText (processor.getLoadedPreset().name(), false);
     nameEditor.setVisible (true);
     nameEditor.selectAll();
-    nameEditor.grabKeyboardFocus();
+    if (nameEditor.isShowing()) // not in a window that is not on screen
+        nameEditor.grabKeyboardFocus();
     repaint();
 }
 

@@ -95,6 +95,22 @@ float heldInRange (const juce::RangedAudioParameter& parameter, double value)
     return (float) std::clamp (value, (double) range.start, (double) range.end);
 }
 
+// Writes a file that does not exist yet, all or nothing.
+bool writeNewFile (const juce::File& file, const juce::String& text)
+{
+    {
+        juce::FileOutputStream out (file);
+        if (out.openedOk() && out.writeText (text, false, false, "\n"))
+        {
+            out.flush();
+            if (out.getStatus().wasOk())
+                return true;
+        }
+    }
+    file.deleteFile();
+    return false;
+}
+
 juce::Result failure (const juce::String& reason)
 {
     return juce::Result::fail (reason);
@@ -292,7 +308,7 @@ juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& 
     const auto temp = folder.getChildFile ("." + target.getFileNameWithoutExtension() + "-"
                                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".saving");
     const auto text = presetFileText (name, values);
-    const bool written = temp.replaceWithText (text, false, false, "\n") && temp.replaceFileIn (target);
+    const bool written = writeNewFile (temp, text) && temp.replaceFileIn (target);
     if (! written)
     {
         temp.deleteFile();

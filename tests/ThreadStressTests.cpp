@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace testing_support;
@@ -36,6 +37,9 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
     ASSERT_NE (editor, nullptr);
 
     std::atomic<bool> running { true };
+    // A host opens no gesture on a parameter whose last one is still open (JUCE's Debug build
+    // checks): automation and preset loads take turns.
+    std::mutex hostGestures;
     std::atomic<int> blocks { 0 }, changes { 0 }, sessions { 0 }, nonFinite { 0 }, badSessions { 0 };
 
     std::thread audio ([&]
@@ -68,6 +72,7 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
         {
             auto* param = params[rng.nextInt (params.size())];
             const bool gesture = rng.nextBool();
+            const std::lock_guard oneGestureAtATime (hostGestures);
             if (gesture)
                 param->beginChangeGesture();
             param->setValueNotifyingHost (rng.nextFloat());
@@ -77,10 +82,15 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
         }
     });
 
+    // Sessions, and a host's program changes, from a thread of the host's.
     std::thread sessionsThread ([&]
     {
-        while (running.load())
+        for (int n = 0; running.load(); ++n)
         {
+            {
+                const std::lock_guard oneGestureAtATime (hostGestures);
+                processor.setCurrentProgram (n % processor.getNumPrograms());
+            }
             juce::MemoryBlock state;
             processor.getStateInformation (state);
             if (! processor.loadState (state.getData(), (int) state.getSize()))
@@ -89,14 +99,21 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
         }
     });
 
-    // The message thread: the editor's timers and the type link run, and the editor paints.
+    // The message thread: the editor's timers and the type link run, the editor paints, and the
+    // preset bar loads presets.
+    auto& presetBar = static_cast<vuruvidad::view::HarmonicsEditor*> (static_cast<vx::ScaledEditor*> (editor.get())->getContent())
+                          ->getPresetBar();
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
     int paints = 0;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
         gui_testing::pump (1);
         gui_testing::paintToImage (*editor);
-        ++paints;
+        if (++paints % 16 == 0) // and the user steps through the presets
+        {
+            const std::lock_guard oneGestureAtATime (hostGestures);
+            presetBar.step (1);
+        }
     }
 
     running.store (false);

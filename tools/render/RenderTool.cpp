@@ -221,8 +221,18 @@ std::vector<juce::File> batchOutputs (const Options& o)
 
 bool writeAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
+    if (! target.getParentDirectory().isDirectory() || target.isDirectory())
+        return false;
     juce::TemporaryFile temp (target);
-    return temp.getFile().replaceWithData (data.getData(), data.getSize()) && temp.overwriteTargetFileWithTemporary();
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (data.getData(), data.getSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -340,7 +350,7 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             const auto name = o.presetOut.getFileNameWithoutExtension();
             const auto text = presetFileText (name, currentValues (probe.parameters));
             juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            if (o.presetOut.isDirectory() || ! writeAtomically (o.presetOut, data))
+            if (! writeAtomically (o.presetOut, data))
                 return fail ("cannot write " + o.presetOut.getFullPathName().toStdString());
             if (jobs.empty())
             {
