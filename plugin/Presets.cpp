@@ -406,15 +406,23 @@ std::vector<Preset> allPresets (const juce::AudioProcessorValueTreeState& tree, 
     return presets;
 }
 
+std::optional<Preset> presetNamed (const juce::String& name, const juce::AudioProcessorValueTreeState& tree,
+                                   const PresetLibrary& library)
+{
+    for (auto& preset : allPresets (tree, library))
+        if (preset.name == name)
+            return std::move (preset);
+    return std::nullopt;
+}
+
 juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
                          const PresetLibrary& library, Preset& out)
 {
-    for (auto& preset : allPresets (tree, library))
-        if (preset.name == nameOrFile)
-        {
-            out = std::move (preset);
-            return juce::Result::ok();
-        }
+    if (auto named = presetNamed (nameOrFile, tree, library))
+    {
+        out = std::move (*named);
+        return juce::Result::ok();
+    }
     if (nameOrFile.endsWithIgnoreCase (PresetLibrary::extension) || nameOrFile.containsChar ('/'))
         return readPresetFile (juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile), tree, out);
     return failure ("no preset named \"" + nameOrFile + "\"");

@@ -105,6 +105,10 @@ private:
     std::optional<PresetValues> reference; // nothing: modified whatever the values
 };
 
+// A factory preset by name, else a user preset by name.
+std::optional<Preset> presetNamed (const juce::String& name, const juce::AudioProcessorValueTreeState& tree,
+                                   const PresetLibrary& library);
+
 // A preset by name (factory first), a user preset by name, or a preset file by path.
 juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
                          const PresetLibrary& library, Preset& out);

@@ -267,19 +267,24 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
         // Sessions from before presets: "Default", modified where they differ from it.
         markLoaded (factoryBank.front());
     }
-    else if (! note.modified)
-    {
-        Preset preset;
-        preset.name = note.name;
-        loadedPreset.set (preset, currentValues (parameters));
-    }
-    else if (Preset preset; findPreset (note.name, parameters, presetLibrary, preset).wasOk())
-    {
-        markLoaded (preset);
-    }
     else
     {
-        loadedPreset.setUnknown (note.name);
+        // Looked up by name only: a session never makes the plug-in open a file it names.
+        const auto named = presetNamed (note.name, parameters, presetLibrary);
+        if (! note.modified)
+        {
+            Preset preset = named.value_or (Preset {});
+            preset.name = note.name;
+            loadedPreset.set (preset, currentValues (parameters)); // the session holds the preset's values
+        }
+        else if (named.has_value())
+        {
+            markLoaded (*named);
+        }
+        else
+        {
+            loadedPreset.setUnknown (note.name);
+        }
     }
     return true;
 }

@@ -467,3 +467,46 @@ TEST (Presets, UserFolderFollowsXdgDataHome)
     else
         unsetenv ("XDG_DATA_HOME");
 }
+
+// A session finds the user preset it names in the user's folder, by name only: a name that is
+// a path is never opened.
+TEST (Presets, SessionsFindTheirUserPresetByName)
+{
+    TempFolder temp;
+    HarmonicsProcessor p;
+    p.setPresetFolder (temp.folder);
+    juce::File file;
+    ASSERT_TRUE (p.getPresetLibrary().save ("Mine", someValues (p), &file).wasOk());
+    Preset mine;
+    ASSERT_TRUE (readPresetFile (file, p.parameters, mine).wasOk());
+    p.applyPreset (mine);
+
+    auto reload = [&temp] (HarmonicsProcessor& from)
+    {
+        juce::MemoryBlock session;
+        from.getStateInformation (session);
+        auto to = std::make_unique<HarmonicsProcessor>();
+        to->setPresetFolder (temp.folder);
+        EXPECT_TRUE (to->loadState (session.getData(), (int) session.getSize()));
+        return to;
+    };
+    auto unmodified = reload (p);
+    EXPECT_EQ (unmodified->getLoadedPreset().file(), file);
+    EXPECT_FALSE (unmodified->isPresetModified());
+
+    setParam (p, ids::drive, 2.0f);
+    auto modified = reload (p);
+    EXPECT_EQ (modified->getLoadedPreset().file(), file);
+    EXPECT_TRUE (modified->isPresetModified());
+    setParam (*modified, ids::drive, 13.7f); // back at the preset's value
+    EXPECT_FALSE (modified->isPresetModified());
+
+    Preset asPath = mine;
+    asPath.name = file.getFullPathName();
+    p.applyPreset (asPath);
+    setParam (p, ids::drive, 2.0f);
+    auto byPath = reload (p);
+    EXPECT_EQ (byPath->getLoadedPreset().name(), file.getFullPathName());
+    EXPECT_EQ (byPath->getLoadedPreset().file(), juce::File());
+    EXPECT_TRUE (byPath->isPresetModified());
+}
