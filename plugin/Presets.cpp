@@ -125,26 +125,27 @@ int parameterIndex (const juce::String& id)
     return -1;
 }
 
-PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree)
+// Each parameter's normalised value as `normalisedOf` reads it, in the parameter's own units.
+template <typename Read>
+PresetValues eachParameter (const juce::AudioProcessorValueTreeState& tree, Read normalisedOf)
 {
     PresetValues values {};
     for (size_t i = 0; i < values.size(); ++i)
     {
         const auto* p = tree.getParameter (ids::all[i]);
-        values[i] = p->convertFrom0to1 (p->getDefaultValue());
+        values[i] = p->convertFrom0to1 (normalisedOf (*p));
     }
     return values;
 }
 
+PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree)
+{
+    return eachParameter (tree, [] (const juce::RangedAudioParameter& p) { return p.getDefaultValue(); });
+}
+
 PresetValues currentValues (const juce::AudioProcessorValueTreeState& tree)
 {
-    PresetValues values {};
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        const auto* p = tree.getParameter (ids::all[i]);
-        values[i] = p->convertFrom0to1 (p->getValue());
-    }
-    return values;
+    return eachParameter (tree, [] (const juce::RangedAudioParameter& p) { return p.getValue(); });
 }
 
 std::vector<Preset> factoryPresets (const juce::AudioProcessorValueTreeState& tree)

@@ -80,6 +80,30 @@ protected:
         return vuruvidad::render::run (args, out, err, false);
     }
 
+    // Each invocation fails with its exit status and a message holding the text: one line for a
+    // bad setting or file (1), the usage after a bad command line (2).
+    struct Failure
+    {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+
+    void expectEachFails (const std::vector<Failure>& cases)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.message);
+            EXPECT_EQ (render (c.args), c.code);
+            const auto message = err.str();
+            EXPECT_NE (message.find (c.message), std::string::npos) << message;
+            if (c.code == 1)
+                EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message; // one line
+            else
+                EXPECT_NE (message.find ("usage:"), std::string::npos) << message;
+        }
+    }
+
     juce::StringArray filesInDir() const
     {
         juce::StringArray names;
@@ -130,8 +154,7 @@ TEST_F (RenderTool, BadInvocationsAndBadFiles)
     }
     const auto output = path ("out.wav");
 
-    struct Case { std::vector<std::string> args; int code; std::string message; };
-    const std::vector<Case> cases {
+    expectEachFails ({
         // The command line.
         { {}, 2, "usage:" },
         { { in }, 2, "expected IN and OUT" },
@@ -171,19 +194,7 @@ TEST_F (RenderTool, BadInvocationsAndBadFiles)
         { { in, path ("out.flac"), "--bits", "32f" }, 1, "FLAC cannot store 32-bit float samples" },
         { { in, path ("out.mp3"), "--bits", "16" }, 1, "--bits does not apply to MP3, a lossy format" },
         { { "--out-dir", path ("text.wav/sub"), in }, 1, "cannot make the folder" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.message);
-        EXPECT_EQ (render (c.args), c.code);
-        const auto message = err.str();
-        EXPECT_NE (message.find (c.message), std::string::npos) << message;
-        if (c.code == 1)
-            EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message; // one line
-        else
-            EXPECT_NE (message.find ("usage:"), std::string::npos) << message;
-    }
+    });
     // Nothing but the fixtures is left behind: no output, no temporary file.
     EXPECT_EQ (filesInDir().joinIntoString (" "), "empty.flac in.wav junk.bin noframes.wav quad.wav rate0.wav text.wav");
 }
@@ -515,8 +526,7 @@ TEST_F (RenderTool, PresetsByNameAndFile)
     EXPECT_TRUE (listed.contains ("Soft Crunch  (Soft Crunch.vxpreset)")) << listed;
 
     dir.getChildFile ("broken.vxpreset").replaceWithText ("<VXVuruvidadPreset name=\"cut");
-    struct Case { std::vector<std::string> args; int code; std::string message; };
-    const std::vector<Case> cases {
+    expectEachFails ({
         { { in, path ("o.wav"), "--preset", "Nope" }, 1, "no preset named \"Nope\" (see --list-presets)" },
         { { in, path ("o.wav"), "--preset", path ("missing.vxpreset") }, 1, "no preset file" },
         { { in, path ("o.wav"), "--preset", path ("broken.vxpreset") }, 1, "broken.vxpreset: not a preset" },
@@ -526,16 +536,7 @@ TEST_F (RenderTool, PresetsByNameAndFile)
         { { "--preset", "Air", "--save-preset", path ("no/such/folder/x.vxpreset") }, 1, "cannot write" },
         { { "--preset", "Air", "--save-preset", path ("data") }, 1, "cannot write" },
         { { "--preset", "Air", "--set", "drive=99", "--save-preset", path ("x.vxpreset") }, 1, "value 99 for drive is outside 0 to 24" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.message);
-        EXPECT_EQ (render (c.args), c.code);
-        const auto message = err.str();
-        EXPECT_NE (message.find (c.message), std::string::npos) << message;
-        if (c.code == 1)
-            EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message;
-    }
+    });
     EXPECT_FALSE (dir.getChildFile ("o.wav").exists());
     EXPECT_FALSE (dir.getChildFile ("x.vxpreset").exists());
 
