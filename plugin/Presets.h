@@ -31,7 +31,7 @@ PresetValues currentValues (const juce::AudioProcessorValueTreeState& tree);
 // Where a parameter sits in PresetValues, or -1.
 int parameterIndex (const juce::String& id);
 
-// The built-in bank in menu order; the first is "Default", the design's defaults.
+// The built-in bank in menu order; the first is "Default", every parameter at its default.
 std::vector<Preset> factoryPresets (const juce::AudioProcessorValueTreeState& tree);
 
 // The preset file's text: the name, the product's version and every parameter by ID.

@@ -14,10 +14,8 @@ void removeTextElements (juce::XmlElement& element)
     for (auto* child : element.getChildIterator())
         removeTextElements (*child);
 }
-} // namespace
 
-namespace
-{
+// The loaded preset, as attributes of the session's root.
 constexpr const char* presetAttribute = "preset";
 constexpr const char* presetModifiedAttribute = "presetModified";
 } // namespace

@@ -624,7 +624,7 @@ bool isOrange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 110 &
 bool isCream (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 190 && c.getBlue() > 150; }
 } // namespace
 
-// The bar sits in the header's free space, clear of every design widget, and shows the loaded
+// The bar sits in the header's free space, clear of every other widget, and shows the loaded
 // preset's name, with an orange marker only while the settings differ; at 100 % and 200 %.
 TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
 {
