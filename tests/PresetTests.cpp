@@ -27,8 +27,9 @@ void expectHolds (const HarmonicsProcessor& p, const PresetValues& expected, con
     const auto now = currentValues (p.parameters);
     for (size_t i = 0; i < now.size(); ++i)
     {
-        if (std::strcmp (ids::all[i], ids::bypass) != 0)
-            EXPECT_NEAR (now[i], expected[i], 1.0e-5f * rangeOf (p, i)) << what << ": " << ids::all[i];
+        if (std::strcmp (ids::all[i], ids::bypass) == 0)
+            continue;
+        EXPECT_NEAR (now[i], expected[i], 1.0e-5f * rangeOf (p, i)) << what << ": " << ids::all[i];
     }
 }
 

@@ -650,11 +650,19 @@ TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
         const int readoutLeft = vx::Editor::kLeftPanel + juce::roundToInt (vx::stringWidth (vx::font (22.0f, true), e.title)) + 22;
         EXPECT_GT (area.getX(), readoutLeft + juce::roundToInt (vx::stringWidth (vx::font (10.5f, true), "LATENCY 8.8 ms")));
         for (auto* child : e.getChildren())
+        {
             if (child->isVisible())
+            {
                 EXPECT_FALSE (child->getBounds().intersects (area)) << child->getName() << " " << child->getBounds().toString();
+            }
+        }
         for (auto* child : product.getChildren())
+        {
             if (child != &bar && child != &e && child->isVisible() && child->getWidth() < product.getWidth())
+            {
                 EXPECT_FALSE (child->getBounds().intersects (area));
+            }
+        }
 
         auto barPixels = [&]
         {
