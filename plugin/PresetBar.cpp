@@ -131,7 +131,11 @@ void PresetBar::refresh()
     }
     shownName = name;
     shownModified = modified;
-    setTooltip (message.isNotEmpty() ? message : name + (modified ? " (modified)" : juce::String()));
+    // The name, and for a factory preset what it is for.
+    const auto description = processor.getLoadedPreset().description();
+    setTooltip (message.isNotEmpty() ? message
+                                     : name + (modified ? " (modified)" : juce::String())
+                                           + (description.isNotEmpty() ? "\n" + description : juce::String()));
     if (changed)
         repaint();
 }

@@ -351,6 +351,7 @@ void LoadedPreset::set (const Preset& preset, const PresetValues& applied)
 {
     std::lock_guard lock (mutex);
     presetName = preset.name;
+    presetDescription = preset.description;
     presetFile = preset.file;
     reference = applied;
 }
@@ -359,6 +360,7 @@ void LoadedPreset::setUnknown (const juce::String& name)
 {
     std::lock_guard lock (mutex);
     presetName = name;
+    presetDescription.clear();
     presetFile = juce::File();
     reference.reset();
 }
@@ -367,6 +369,12 @@ juce::String LoadedPreset::name() const
 {
     std::lock_guard lock (mutex);
     return presetName;
+}
+
+juce::String LoadedPreset::description() const
+{
+    std::lock_guard lock (mutex);
+    return presetDescription;
 }
 
 juce::File LoadedPreset::file() const

@@ -93,6 +93,7 @@ public:
     void setUnknown (const juce::String& name);
 
     juce::String name() const;
+    juce::String description() const;
     juce::File file() const;
     bool isFactory() const;
     // True when any parameter but the host's bypass differs from the preset.
@@ -101,6 +102,7 @@ public:
 private:
     mutable std::mutex mutex;
     juce::String presetName { "Default" };
+    juce::String presetDescription;
     juce::File presetFile;
     std::optional<PresetValues> reference; // nothing: modified whatever the values
 };

@@ -675,6 +675,7 @@ TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
         auto [clean, onScreen] = barPixels();
         EXPECT_EQ (bar.getShownName(), "Bus Glue");
         EXPECT_FALSE (bar.showsModified());
+        EXPECT_EQ (bar.getTooltip(), "Bus Glue\n" + p.getFactoryPresets()[1].description);
         EXPECT_NEAR (onScreen.getWidth(), area.getWidth() * juce::String (size).getIntValue() / 100, 2);
         EXPECT_GT (countPixels (clean, onScreen, isCream), 20);
         EXPECT_EQ (countPixels (clean, onScreen, isOrange), 0);
