@@ -379,19 +379,21 @@ TEST (Presets, ConcurrentSavesOfOneName)
 {
     TempFolder temp;
     HarmonicsProcessor first, second;
+    first.setPresetFolder (temp.folder);
+    second.setPresetFolder (temp.folder);
     const PresetLibrary library (temp.folder);
     auto a = someValues (first);
     auto b = defaultValues (first.parameters);
     b[0] = 3.0f;
     std::atomic<bool> writing { true };
     std::atomic<int> torn { 0 }, failedSaves { 0 };
-    auto writer = [&] (const PresetValues& values)
+    auto writer = [&] (const HarmonicsProcessor& instance, const PresetValues& values)
     {
         for (int i = 0; i < 300; ++i)
-            if (library.save ("Shared", values).failed())
+            if (instance.getPresetLibrary().save ("Shared", values).failed())
                 ++failedSaves;
     };
-    std::thread one (writer, a), two (writer, b);
+    std::thread one (writer, std::cref (first), a), two (writer, std::cref (second), b);
     std::thread reader ([&]
     {
         while (writing)
