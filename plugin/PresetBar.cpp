@@ -265,6 +265,15 @@ void PresetBar::finishNameEntry (bool accepted)
     if (! accepted || name.trim().isEmpty())
         return;
 
+    // A user preset never takes a factory preset's name: sessions and the render tool find
+    // presets by name, the factory bank first.
+    for (const auto& factory : processor.getFactoryPresets())
+        if (factory.name == name)
+        {
+            showMessage ("\"" + name + "\" is a factory preset; choose another name");
+            return;
+        }
+
     const auto& library = processor.getPresetLibrary();
     Preset stored;
     stored.name = name;

@@ -767,6 +767,11 @@ TEST (PresetBar, SaveRenameDeleteAndProblems)
     EXPECT_EQ (bar.getShownName(), "Default");
 
     bar.menuItemChosen (PresetBar::kSaveAsItem);
+    type (bar, "Bus Glue", juce::KeyPress::returnKey);
+    EXPECT_TRUE (bar.getMessage().contains ("is a factory preset")) << bar.getMessage();
+    EXPECT_FALSE (folder.exists());
+
+    bar.menuItemChosen (PresetBar::kSaveAsItem);
     type (bar, "Warm/Bus", juce::KeyPress::returnKey);
     EXPECT_FALSE (bar.isEnteringName());
     const auto saved = folder.getChildFile ("Warm_Bus.vxpreset");
