@@ -86,13 +86,12 @@ const std::vector<FactoryEntry>& factoryEntries()
     return entries;
 }
 
-// A value for a parameter: inside its range, its default when not a number.
-float heldInRange (const juce::RangedAudioParameter& parameter, double value)
+// A value for a parameter: inside its range, its default when there is no number.
+float heldInRange (const juce::RangedAudioParameter& parameter, std::optional<double> value)
 {
     const auto& range = parameter.getNormalisableRange();
-    if (! std::isfinite (value))
-        return parameter.convertFrom0to1 (parameter.getDefaultValue());
-    return (float) std::clamp (value, (double) range.start, (double) range.end);
+    return value ? (float) std::clamp (*value, (double) range.start, (double) range.end)
+                 : parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
 
 // Writes a file that does not exist yet, all or nothing.
@@ -205,8 +204,7 @@ juce::Result readPresetText (const juce::String& text, const juce::AudioProcesso
         if (index < 0)
             continue; // a parameter of a later version
         const auto* parameter = tree.getParameter (ids::all[index]);
-        const auto value = parseFiniteNumber (child->getStringAttribute ("value"));
-        preset.values[(size_t) index] = heldInRange (*parameter, value.value_or (std::numeric_limits<double>::quiet_NaN()));
+        preset.values[(size_t) index] = heldInRange (*parameter, parseFiniteNumber (child->getStringAttribute ("value")));
     }
     out = std::move (preset);
     return juce::Result::ok();
@@ -292,6 +290,21 @@ std::vector<Preset> PresetLibrary::userPresets (const juce::AudioProcessorValueT
     return presets;
 }
 
+bool writePresetFile (const juce::File& target, const juce::String& name, const PresetValues& values)
+{
+    // A hidden file of this save's own beside the target, renamed over it once complete: rename
+    // replaces a file in one step, so readers and other writers see the old file or the new, whole.
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory() || target.isDirectory())
+        return false;
+    const auto temp = folder.getChildFile ("." + target.getFileNameWithoutExtension() + "-"
+                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".saving");
+    if (writeNewFile (temp, presetFileText (name, values)) && temp.replaceFileIn (target))
+        return true;
+    temp.deleteFile();
+    return false;
+}
+
 juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& values, juce::File* savedFile) const
 {
     if (name.trim().isEmpty())
@@ -304,15 +317,8 @@ juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& 
     }
 
     const auto target = fileFor (name);
-    // A hidden file of this save's own, renamed over the target once complete: rename replaces
-    // a file in one step, so readers and other writers see the old file or the new, whole.
-    const auto temp = folder.getChildFile ("." + target.getFileNameWithoutExtension() + "-"
-                                           + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".saving");
-    const auto text = presetFileText (name, values);
-    const bool written = writeNewFile (temp, text) && temp.replaceFileIn (target);
-    if (! written)
+    if (! writePresetFile (target, name, values))
     {
-        temp.deleteFile();
         return failure (target.existsAsFile() ? "Cannot replace the preset (read-only?): " + target.getFullPathName()
                                               : "Cannot write to the preset folder (read-only?): " + folder.getFullPathName());
     }
@@ -418,7 +424,11 @@ std::vector<Preset> allPresets (const juce::AudioProcessorValueTreeState& tree, 
 std::optional<Preset> presetNamed (const juce::String& name, const juce::AudioProcessorValueTreeState& tree,
                                    const PresetLibrary& library)
 {
-    for (auto& preset : allPresets (tree, library))
+    // The factory bank first: a factory name needs no look at the user's folder.
+    for (auto& preset : factoryPresets (tree))
+        if (preset.name == name)
+            return std::move (preset);
+    for (auto& preset : library.userPresets (tree))
         if (preset.name == name)
             return std::move (preset);
     return std::nullopt;

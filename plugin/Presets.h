@@ -43,6 +43,10 @@ juce::String presetFileText (const juce::String& name, const PresetValues& value
 juce::Result readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& tree, Preset& out);
 juce::Result readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& tree, Preset& out);
 
+// Writes a preset file at `target` (whose folder must exist) through a temporary file renamed
+// over it; false when it cannot.
+bool writePresetFile (const juce::File& target, const juce::String& name, const PresetValues& values);
+
 // A display name as a file name of its own: no path separators, no "..", no control
 // characters, at most kMaxFileNameLength characters, never empty.
 juce::String safeFileName (const juce::String& displayName);

@@ -56,10 +56,12 @@ int HarmonicsProcessor::getNumPrograms() { return (int) factoryBank.size(); }
 
 int HarmonicsProcessor::getCurrentProgram()
 {
-    if (loadedPreset.isFactory())
-        for (size_t i = 0; i < factoryBank.size(); ++i)
-            if (factoryBank[i].name == loadedPreset.name())
-                return (int) i;
+    if (! loadedPreset.isFactory())
+        return 0;
+    const auto name = loadedPreset.name();
+    for (size_t i = 0; i < factoryBank.size(); ++i)
+        if (factoryBank[i].name == name)
+            return (int) i;
     return 0;
 }
 

@@ -348,9 +348,7 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (o.presetOut != juce::File())
         {
             const auto name = o.presetOut.getFileNameWithoutExtension();
-            const auto text = presetFileText (name, currentValues (probe.parameters));
-            juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            if (! writeAtomically (o.presetOut, data))
+            if (! writePresetFile (o.presetOut, name, currentValues (probe.parameters)))
                 return fail ("cannot write " + o.presetOut.getFullPathName().toStdString());
             if (jobs.empty())
             {
