@@ -29,8 +29,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/vx-vuruvidad-256.png
 # Manual pages and the changelog, compressed as Debian keeps them.
 set(VX_COMPRESSED_DOCS)
 set(VERSION ${PROJECT_VERSION}) # for @VERSION@ in the pages
-foreach(doc vuruvidad-render.1 vx-vuruvidad.1 changelog)
+foreach(doc vx-vuruvidad.1 changelog)
     configure_file(${CMAKE_SOURCE_DIR}/packaging/${doc} ${CMAKE_BINARY_DIR}/packaging/${doc} @ONLY)
+endforeach()
+# The render tool's page lists the parameters from the tool itself.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/vuruvidad-render.1
+    COMMAND ${CMAKE_COMMAND} -DRENDER=$<TARGET_FILE:vuruvidad-render> -DIN=${CMAKE_SOURCE_DIR}/packaging/vuruvidad-render.1
+            -DOUT=${CMAKE_BINARY_DIR}/packaging/vuruvidad-render.1 -DVERSION=${VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+    DEPENDS vuruvidad-render ${CMAKE_SOURCE_DIR}/packaging/vuruvidad-render.1 ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+    VERBATIM)
+foreach(doc vuruvidad-render.1 vx-vuruvidad.1 changelog)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
         COMMAND gzip -9 -n -f -k ${CMAKE_BINARY_DIR}/packaging/${doc}
         DEPENDS ${CMAKE_BINARY_DIR}/packaging/${doc}

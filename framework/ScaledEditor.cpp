@@ -41,22 +41,22 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
     sizeButton.setTooltip ("Window size");
     sizeButton.onClick = [this]
     {
-        // The screen this window is on; without one (no display) every size is offered.
-        juce::Rectangle<int> area (1 << 20, 1 << 20);
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
-            area = display->userArea;
+        // Without a display every size is offered.
         juce::Component::SafePointer<ScaledEditor> safe (this);
-        sizeMenu (area).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton),
-                                       [safe] (int chosen)
-                                       {
-                                           if (safe != nullptr && chosen > 0)
-                                               safe->chooseSize (chosen);
-                                       });
+        sizeMenu (screenArea().value_or (juce::Rectangle<int> (1 << 20, 1 << 20)))
+            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton),
+                            [safe] (int chosen)
+                            {
+                                if (safe != nullptr && chosen > 0)
+                                    safe->chooseSize (chosen);
+                            });
     };
     addAndMakeVisible (sizeButton);
 
-    scale = scaleFromSettingsText (settings.loadFileAsString());
+    chosenScale = scale = scaleFromSettingsText (settings.loadFileAsString());
     apply();
+    if (const auto area = screenArea())
+        fitTo (*area);
 }
 
 ScaledEditor::~ScaledEditor()
@@ -64,14 +64,31 @@ ScaledEditor::~ScaledEditor()
     holder.removeChildComponent (inner.get());
 }
 
+int ScaledEditor::topBarHeight() const noexcept
+{
+    return juce::roundToInt ((float) kTopBar * juce::jmax (1.0f, scale));
+}
+
+juce::Point<int> ScaledEditor::windowSizeAt (float s) const
+{
+    return { juce::roundToInt ((float) inner->getWidth() * s),
+             juce::roundToInt ((float) inner->getHeight() * s) + juce::roundToInt ((float) kTopBar * juce::jmax (1.0f, s)) };
+}
+
+std::optional<juce::Rectangle<int>> ScaledEditor::screenArea() const
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        return display->userArea;
+    return std::nullopt;
+}
+
 juce::PopupMenu ScaledEditor::sizeMenu (juce::Rectangle<int> usableArea) const
 {
     juce::PopupMenu menu;
     for (int size : kWindowSizes)
     {
-        const float s = (float) size / 100.0f;
-        const bool fits = juce::roundToInt ((float) inner->getWidth() * s) <= usableArea.getWidth()
-                       && juce::roundToInt ((float) inner->getHeight() * s) + kTopBar <= usableArea.getHeight();
+        const auto window = windowSizeAt ((float) size / 100.0f);
+        const bool fits = window.x <= usableArea.getWidth() && window.y <= usableArea.getHeight();
         if (fits || size == kWindowSizes[0])
             menu.addItem (size, juce::String (size) + "%", true, size == percent());
     }
@@ -80,23 +97,49 @@ juce::PopupMenu ScaledEditor::sizeMenu (juce::Rectangle<int> usableArea) const
 
 void ScaledEditor::chooseSize (int percentage)
 {
-    scale = scaleFromSettingsText (juce::String (percentage));
+    chosenScale = scale = scaleFromSettingsText (juce::String (percentage));
     // A folder or file that cannot be written leaves the new scale in effect for this window.
     if (settings.getParentDirectory().createDirectory())
         settings.replaceWithText (juce::String (percent()));
     apply();
 }
 
+void ScaledEditor::fitTo (juce::Rectangle<int> usableArea)
+{
+    float fitting = (float) kWindowSizes[0] / 100.0f;
+    for (int size : kWindowSizes)
+    {
+        const float s = (float) size / 100.0f;
+        const auto window = windowSizeAt (s);
+        if (s <= chosenScale && window.x <= usableArea.getWidth() && window.y <= usableArea.getHeight())
+            fitting = s;
+    }
+    if (fitting != scale)
+    {
+        scale = fitting;
+        apply();
+    }
+}
+
+// The host has put the window on a screen (or moved it to another): show what fits there.
+void ScaledEditor::parentHierarchyChanged()
+{
+    if (getPeer() != nullptr)
+        if (const auto area = screenArea())
+            fitTo (*area);
+}
+
 void ScaledEditor::apply()
 {
     applying = true;
+    const int bar = topBarHeight();
     inner->setBounds (0, 0, inner->getWidth(), inner->getHeight());
     holder.setBounds (inner->getLocalBounds());
-    holder.setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) kTopBar));
+    holder.setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) bar));
     sizeButton.setButtonText (juce::String (percent()) + "%");
-    setBounds (getX(), getY(),
-               juce::roundToInt ((float) inner->getWidth() * scale),
-               juce::roundToInt ((float) inner->getHeight() * scale) + kTopBar);
+    const auto window = windowSizeAt (scale);
+    setBounds (getX(), getY(), window.x, window.y);
+    resized(); // the bar may have grown while the width stayed
     sizeButton.toFront (false);
     applying = false;
 }
@@ -105,11 +148,14 @@ void ScaledEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
     g.setColour (kCream.withAlpha ((juce::uint8) 0x0F));
-    g.fillRect (0, kTopBar - 1, getWidth(), 1);
+    g.fillRect (0, topBarHeight() - 1, getWidth(), 1);
 }
 
 void ScaledEditor::resized()
 {
-    sizeButton.setBounds (getWidth() - 50, 4, 44, 18);
+    // Laid out at 100 % and drawn through the bar's own scale, text and all.
+    const float barScale = juce::jmax (1.0f, scale);
+    sizeButton.setTransform (juce::AffineTransform::scale (barScale));
+    sizeButton.setBounds (juce::roundToInt ((float) getWidth() / barScale) - 50, 4, 44, 18);
 }
 } // namespace vx

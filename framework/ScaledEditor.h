@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 namespace vx
 {
 // Where the user's window scale is remembered: one line, the size in percent ("100").
@@ -15,8 +17,10 @@ float scaleFromSettingsText (const juce::String& text);
 
 // Shows any editor at one of the sizes below a small top bar with a percentage button, whose
 // menu offers the sizes that fit the screen; the choice is written to uiScaleFile() and read by
-// every editor built later. The content is drawn through a transform, so text and vectors stay
-// sharp at every size.
+// every editor built later. A remembered size that does not fit the screen the window opens on
+// gives way to the largest that does (the file keeps the user's choice). The content is drawn
+// through a transform, so text and vectors stay sharp at every size; above 100 % the top bar
+// and its button grow with it.
 class ScaledEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -29,9 +33,14 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     void apply();
     float getScale() const noexcept { return scale; }
+    // The size the user chose (or the file remembers), which a small screen may not show.
+    float getChosenScale() const noexcept { return chosenScale; }
+    // The top bar's height at the current size.
+    int topBarHeight() const noexcept;
     int percent() const noexcept { return juce::roundToInt (scale * 100.0f); }
     juce::AudioProcessorEditor* getContent() const noexcept { return inner.get(); }
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
@@ -41,6 +50,9 @@ public:
     juce::PopupMenu sizeMenu (juce::Rectangle<int> usableArea) const;
     // What choosing a size from the menu does: apply it and remember it.
     void chooseSize (int percentage);
+    // Shows the chosen size if the window fits in `usableArea` at it, else the largest size
+    // that fits (the smallest when none does).
+    void fitTo (juce::Rectangle<int> usableArea);
 
 private:
     // Carries the scaling transform. JUCE expects an editor's own transform to be the host's,
@@ -58,7 +70,13 @@ private:
     Holder holder;
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
+    // The window's size at a scale: the content scaled, under the top bar.
+    juce::Point<int> windowSizeAt (float scaleToTry) const;
+    // The usable area of the display the window is on; none without a display.
+    std::optional<juce::Rectangle<int>> screenArea() const;
+
     float scale = 1.0f;
+    float chosenScale = 1.0f;
     bool applying = false;
     juce::File settings;
 

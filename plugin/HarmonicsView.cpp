@@ -285,15 +285,26 @@ void HarmonicsGraph::mouseDown (const juce::MouseEvent& e)
 {
     dragged = splitNear (e.position.x);
     if (dragged >= 0 && splitParameters[(size_t) dragged] != nullptr)
-        splitParameters[(size_t) dragged]->beginChangeGesture();
+    {
+        auto& param = *splitParameters[(size_t) dragged];
+        param.beginChangeGesture();
+        // JUCE reports a double-click only after its second release, when the gesture has
+        // ended; the second press already carries the click count, so the reset happens here,
+        // inside the gesture that press opens, and the rest of it leaves the split alone.
+        resetting = e.getNumberOfClicks() >= 2;
+        if (resetting)
+            param.setValueNotifyingHost (param.getDefaultValue());
+    }
     else
+    {
         dragged = -1;
+    }
     repaint();
 }
 
 void HarmonicsGraph::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragged < 0)
+    if (dragged < 0 || resetting)
         return;
     auto& param = *splitParameters[(size_t) dragged];
     param.setValueNotifyingHost (param.convertTo0to1 ((float) frequencyForX (e.position.x)));
@@ -305,17 +316,8 @@ void HarmonicsGraph::mouseUp (const juce::MouseEvent&)
     if (dragged >= 0)
         splitParameters[(size_t) dragged]->endChangeGesture();
     dragged = -1;
+    resetting = false;
     repaint();
-}
-
-// Between the double-click's own press and release, inside the gesture they make.
-void HarmonicsGraph::mouseDoubleClick (const juce::MouseEvent&)
-{
-    if (dragged >= 0)
-    {
-        auto& param = *splitParameters[(size_t) dragged];
-        param.setValueNotifyingHost (param.getDefaultValue());
-    }
 }
 
 //==============================================================================

@@ -49,7 +49,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
 
     // The plot's left edge, top, width and height.
     juce::Rectangle<float> plotArea() const noexcept;
@@ -82,7 +81,8 @@ private:
     std::array<float, kPoints> tiltDb;       // the display tilt at each point
     std::array<float, 2 * kFftSize> fftData;
     std::array<juce::RangedAudioParameter*, 2> splitParameters {};
-    int dragged = -1; // the split line being dragged
+    int dragged = -1;       // the split line being dragged
+    bool resetting = false; // the press was a double-click's second: the split went back to its default
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsGraph)
 };

@@ -28,6 +28,15 @@ std::optional<float> parseFrequency (const juce::String& text)
 
 namespace
 {
+// A two-choice parameter whose second choice turns something on ("Off" | "On", "Active" |
+// "Bypass"): hosts may draw it as a toggle. Switches whose second choice turns something off
+// ("Low On": "Active" | "Off") stay plain choices, or a ticked box would mean "off".
+struct SwitchParameter : juce::AudioParameterChoice
+{
+    using juce::AudioParameterChoice::AudioParameterChoice;
+    bool isBoolean() const override { return true; }
+};
+
 // A frequency range that moves in octaves: equal steps of the host's 0..1 are equal intervals.
 juce::NormalisableRange<float> logFrequencyRange (float lowest, float highest)
 {
@@ -47,9 +56,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                                                                  juce::NormalisableRange<float> { lo, hi, step, 1.0f },
                                                                  def, juce::AudioParameterFloatAttributes().withLabel (label)));
     };
-    auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames)
+    auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames,
+                                const juce::AudioParameterChoiceAttributes& attributes = {})
     {
-        params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choiceNames, 0));
+        params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choiceNames, 0, attributes));
+    };
+    auto addSwitch = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames)
+    {
+        params.add (std::make_unique<SwitchParameter> (juce::ParameterID { id, 1 }, name, choiceNames, 0));
     };
 
     const juce::StringArray types { "Triode", "Pentode", "Tape" };
@@ -58,8 +72,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat (ids::low, "Low", 0.0f, 200.0f, 1.0f, 100.0f, "%");
     addFloat (ids::mid, "Mid", 0.0f, 200.0f, 1.0f, 100.0f, "%");
     addFloat (ids::high, "High", 0.0f, 200.0f, 1.0f, 100.0f, "%");
-    addChoice (ids::mode, "Tube (old sessions)", types);
-    addChoice (ids::bypass, "Bypass", { "Active", "Bypass" });
+    // Read from old sessions only (each band has its own type now): nothing for a host to offer.
+    addChoice (ids::mode, "Tube (old sessions)", types, juce::AudioParameterChoiceAttributes().withAutomatable (false));
+    addSwitch (ids::bypass, "Bypass", { "Active", "Bypass" });
 
     const char* bandNames[ids::numBands] = { "Low", "Mid", "High" };
     for (int b = 0; b < ids::numBands; ++b)
@@ -67,11 +82,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         const juce::String name (bandNames[b]);
         addChoice (ids::bandSwitch[b], name + " On", { "Active", "Off" });
         addChoice (ids::bandType[b], name + " Type", types);
-        addChoice (ids::bandSolo[b], name + " Solo", { "Off", "Solo" });
+        addSwitch (ids::bandSolo[b], name + " Solo", { "Off", "Solo" });
     }
 
     addChoice (ids::modelink, "Type Link", { "Linked", "Free" });
-    addChoice (ids::match, "Match", { "Off", "On" });
+    addSwitch (ids::match, "Match", { "Off", "On" });
     addFloat (ids::mix, "Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
 
     auto addSplit = [&params] (const char* id, const char* name, float lowest, float highest, float def)
@@ -86,7 +101,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     };
     addSplit (ids::lowsplit, "Low Split", 40.0f, 1000.0f, 200.0f);
     addSplit (ids::highsplit, "High Split", 1000.0f, 16000.0f, 4000.0f);
-    addChoice (ids::delta, "Delta", { "Off", "On" });
+    addSwitch (ids::delta, "Delta", { "Off", "On" });
     return params;
 }
 

@@ -43,7 +43,8 @@ PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p)
     nameEditor.setColour (juce::TextEditor::textColourId, vx::kCream);
     nameEditor.setColour (juce::TextEditor::outlineColourId, vx::kCyan.withAlpha ((juce::uint8) 0x59));
     nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, vx::kCyan);
-    nameEditor.setColour (juce::TextEditor::highlightColourId, vx::kCyan.withAlpha ((juce::uint8) 0x40));
+    nameEditor.setColour (juce::TextEditor::highlightColourId, vx::kCyan.withAlpha ((juce::uint8) 0xC0));
+    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, vx::kBg);
     nameEditor.setColour (juce::CaretComponent::caretColourId, vx::kCyan);
     nameEditor.setSelectAllWhenFocused (true);
     nameEditor.setTextToShowWhenEmpty ("Preset name", vx::kCream.withAlpha (0.4f));
@@ -62,6 +63,12 @@ PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p)
                                             }));
     };
     refresh();
+}
+
+PresetBar::~PresetBar()
+{
+    if (clickWatcher.window != nullptr)
+        clickWatcher.window->removeMouseListener (&clickWatcher);
 }
 
 juce::Rectangle<int> PresetBar::previousArrowArea() const { return getLocalBounds().removeFromLeft (kArrowWidth); }
@@ -150,6 +157,7 @@ void PresetBar::showMessage (const juce::String& text)
 
 void PresetBar::mouseDown (const juce::MouseEvent& e)
 {
+    finishNameEntry (false); // a click on the bar itself ends a name entry too
     message.clear();
     if (previousArrowArea().contains (e.getPosition()))
     {
@@ -250,9 +258,40 @@ void PresetBar::beginNameEntry (bool renaming)
     nameEditor.setText (processor.getLoadedPreset().name(), false);
     nameEditor.setVisible (true);
     nameEditor.selectAll();
-    if (nameEditor.isShowing()) // not in a window that is not on screen
-        nameEditor.grabKeyboardFocus();
+    // A click anywhere else in the window ends the entry, whether or not focus moves with it.
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+    {
+        clickWatcher.window = window;
+        window->addMouseListener (&clickWatcher, true);
+    }
+    takeKeyboardFocusForName (10);
     repaint();
+}
+
+// Called from a menu's callback, the window system may still give the keyboard to the closing
+// menu (or, in an embedded editor, to the host) after the first request: ask again for a short
+// while until the field has it.
+void PresetBar::takeKeyboardFocusForName (int attemptsLeft)
+{
+    if (! nameEditor.isVisible() || ! nameEditor.isShowing() || attemptsLeft <= 0)
+        return;
+    if (! nameEditor.hasKeyboardFocus (false))
+    {
+        if (auto* peer = nameEditor.getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+        nameEditor.grabKeyboardFocus();
+    }
+    juce::Timer::callAfterDelay (40, [safe = juce::Component::SafePointer<PresetBar> (this), attemptsLeft]
+    {
+        if (safe != nullptr)
+            safe->takeKeyboardFocusForName (attemptsLeft - 1);
+    });
+}
+
+void PresetBar::ClickWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &bar.nameEditor && ! bar.nameEditor.isParentOf (e.eventComponent) && e.eventComponent != &bar)
+        bar.finishNameEntry (false);
 }
 
 void PresetBar::finishNameEntry (bool accepted)
@@ -260,6 +299,9 @@ void PresetBar::finishNameEntry (bool accepted)
     if (! nameEditor.isVisible())
         return; // hiding the editor takes its focus away, which calls here again
     const auto name = nameEditor.getText();
+    if (clickWatcher.window != nullptr)
+        clickWatcher.window->removeMouseListener (&clickWatcher);
+    clickWatcher.window = nullptr;
     nameEditor.setVisible (false);
     repaint();
     if (! accepted || name.trim().isEmpty())

@@ -61,13 +61,26 @@ public:
     // Where the delete confirmation goes; tests answer it themselves.
     std::function<void (const juce::String& question, std::function<void()> onConfirmed)> confirm;
 
+    ~PresetBar() override;
+
 private:
+    // Ends a name entry on a click anywhere else in the window.
+    struct ClickWatcher : juce::MouseListener
+    {
+        explicit ClickWatcher (PresetBar& owner) : bar (owner) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        PresetBar& bar;
+        juce::Component::SafePointer<juce::Component> window;
+    };
+
+    void takeKeyboardFocusForName (int attemptsLeft);
     void showMessage (const juce::String& text);
     void finishNameEntry (bool accepted);
     int loadedIndex (const std::vector<Preset>& list) const;
 
     HarmonicsProcessor& processor;
     juce::TextEditor nameEditor;
+    ClickWatcher clickWatcher { *this };
     bool renamingEntry = false;
     juce::String shownName;
     bool shownModified = false;

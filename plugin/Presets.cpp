@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace vuruvidad
@@ -20,12 +21,45 @@ constexpr const char* kVersion = JucePlugin_VersionString;
 constexpr const char* kVersion = "1.0.0";
 #endif
 
-// Shortest text that reads back to the same float, with a "." whatever the locale.
+// A value as a preset file holds it, with a "." whatever the locale: the fewest decimals that
+// read back within two float steps of the value, so that a value on its parameter's grid reads
+// as the grid has it (Drive's 0.1 dB steps give 0.1f * 114 = 11.400001, written "11.4"). Values
+// off any grid (a split moved in octaves) keep every digit they need.
 juce::String numberText (float value)
 {
-    char text[32];
-    const auto result = std::to_chars (text, text + sizeof (text), value);
-    return juce::String (text, (size_t) (result.ptr - text));
+    char text[64];
+    const float tolerance = 2.0f * (std::nextafter (std::abs (value), INFINITY) - std::abs (value));
+    for (int decimals = 0; decimals <= 6; ++decimals)
+    {
+        const auto written = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, decimals);
+        float back = 0.0f;
+        if (written.ec == std::errc() && std::from_chars (text, written.ptr, back).ec == std::errc()
+            && std::abs (back - value) <= tolerance)
+            return juce::String (text, (size_t) (written.ptr - text));
+    }
+    const auto shortest = std::to_chars (text, text + sizeof (text), value);
+    return juce::String (text, (size_t) (shortest.ptr - text));
+}
+
+// How many single-character edits turn one name into the other, ignoring case.
+int editDistance (const juce::String& a, const juce::String& b)
+{
+    const auto x = a.toLowerCase(), y = b.toLowerCase();
+    std::vector<int> row ((size_t) y.length() + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = (int) j;
+    for (int i = 1; i <= x.length(); ++i)
+    {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= y.length(); ++j)
+        {
+            const int above = row[(size_t) j];
+            row[(size_t) j] = std::min ({ above + 1, row[(size_t) j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1) });
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 using Setting = std::pair<const char*, float>;
@@ -77,8 +111,8 @@ const std::vector<FactoryEntry>& factoryEntries()
             { lowsplit, 120 }, { highsplit, 2500 }, { match, on } } },
         { "Snare Snap", "Pentode snap above 3 kHz for snares and toms, the lows untouched, level-matched.",
           { { drive, 16 }, { match, on }, { modelink, free }, { highmode, pentode }, { lowbyp, off }, { mid, 60 }, { high, 160 }, { highsplit, 3000 } } },
-        { "Harmonics Only", "Delta on: only what the processing adds, to set the amount by ear.",
-          { { drive, 6 }, { delta, on } } },
+        { "Harmonics Only", "Delta on: only what the processing adds, to set the amount by ear, level-matched.",
+          { { drive, 15 }, { delta, on }, { match, on } } },
         { "Lo-Fi Crush", "Everything to the top: 24 dB into Pentode at 200 % on every band, level-matched.",
           { { drive, 24 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 200 }, { mid, 200 }, { high, 200 },
             { match, on } } },
@@ -444,6 +478,32 @@ juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProces
     }
     if (nameOrFile.endsWithIgnoreCase (PresetLibrary::extension) || nameOrFile.containsChar ('/'))
         return readPresetFile (juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile), tree, out);
-    return failure ("no preset named \"" + nameOrFile + "\"");
+
+    // Typed by hand: the case need not match, and a near miss names what was probably meant.
+    const auto everyPreset = allPresets (tree, library);
+    for (const auto& preset : everyPreset)
+        if (preset.name.equalsIgnoreCase (nameOrFile))
+        {
+            out = preset;
+            return juce::Result::ok();
+        }
+
+    const auto wanted = nameOrFile.trim();
+    std::vector<std::pair<int, juce::String>> near;
+    for (const auto& preset : everyPreset)
+    {
+        const int distance = editDistance (wanted, preset.name);
+        const bool close = distance <= std::max (2, preset.name.length() / 3)
+                        || (wanted.length() >= 3 && preset.name.containsIgnoreCase (wanted));
+        if (close)
+            near.emplace_back (distance, preset.name);
+    }
+    std::stable_sort (near.begin(), near.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    juce::String message = "no preset named \"" + nameOrFile + "\"";
+    for (size_t i = 0; i < std::min<size_t> (near.size(), 3); ++i)
+        message << (i == 0 ? "; did you mean \"" : ", \"") << near[i].second << "\"";
+    if (! near.empty())
+        message << "?";
+    return failure (message);
 }
 } // namespace vuruvidad

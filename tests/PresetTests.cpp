@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -56,7 +58,10 @@ PresetValues someValues (const HarmonicsProcessor& p)
 } // namespace
 
 // Each factory preset loads to exactly its values and, on the -6 dBFS demo, stays under 0 dBFS
-// and adds audible harmonics in some band; a preset that says it is level-matched has match on.
+// and adds audible harmonics in some band; and what its name and description promise holds
+// where it can be measured: a level-matched preset has match on and plays at the input's level,
+// a delta preset plays only what the processing adds (far below the input), and a preset for
+// some bands adds nothing in the others.
 TEST (Presets, FactoryBankOnTheDemo)
 {
     HarmonicsProcessor names;
@@ -68,6 +73,12 @@ TEST (Presets, FactoryBankOnTheDemo)
     const auto demo = makeDemoSignal (3.0);
     const std::vector<std::vector<float>> input { { demo.getReadPointer (0), demo.getReadPointer (0) + demo.getNumSamples() },
                                                   { demo.getReadPointer (1), demo.getReadPointer (1) + demo.getNumSamples() } };
+    // The bands each preset promises to leave alone (0 low, 1 mid, 2 high).
+    const std::map<juce::String, std::vector<int>> untouchedBands { { "Bass Weight", { 1, 2 } }, { "Vocal Presence", { 0, 2 } },
+                                                                    { "Air", { 0, 1 } }, { "Snare Snap", { 0 } } };
+    for (const auto& [name, bands] : untouchedBands)
+        EXPECT_TRUE (std::any_of (bank.begin(), bank.end(), [&name = name] (const Preset& p) { return p.name == name; })) << name;
+
     juce::StringArray seen;
     for (const auto& preset : bank)
     {
@@ -88,6 +99,9 @@ TEST (Presets, FactoryBankOnTheDemo)
         EXPECT_EQ (matched, preset.description.contains ("level-matched"));
 
         float peak = 0.0f, loudestBand = -200.0f;
+        std::array<float, 3> bandLoudest { -200.0f, -200.0f, -200.0f };
+        double outputPower = 0.0, inputPowerHeard = 0.0;
+        const int latency = p->getLatencySamples();
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         for (int start = 0; start + 512 <= demo.getNumSamples(); start += 512)
@@ -96,14 +110,38 @@ TEST (Presets, FactoryBankOnTheDemo)
                 buffer.copyFrom (c, 0, input[(size_t) c].data() + start, 512);
             p->processBlock (buffer, midi);
             peak = std::max (peak, buffer.getMagnitude (0, 512));
-            for (const auto& level : p->bandLevelDb)
-                loudestBand = std::max (loudestBand, level.load());
+            for (size_t b = 0; b < 3; ++b)
+                bandLoudest[b] = std::max (bandLoudest[b], p->bandLevelDb[b].load());
+            // Both levels over the same stretch of the signal, once the glides from the previous
+            // settings and the match have settled (half a second), past the latency.
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    if (start + i >= latency + (int) kDemoRate / 2)
+                    {
+                        outputPower += (double) buffer.getSample (c, i) * buffer.getSample (c, i);
+                        const float x = input[(size_t) c][(size_t) (start + i - latency)];
+                        inputPowerHeard += (double) x * x;
+                    }
         }
+        loudestBand = *std::max_element (bandLoudest.begin(), bandLoudest.end());
         EXPECT_LE (peak, 1.0f) << "peak " << juce::Decibels::gainToDecibels (peak) << " dBFS";
         if (preset.name != "Default") // the defaults add no harmonics worth a meter at -6 dBFS
         {
             EXPECT_GT (loudestBand, -60.0f);
         }
+
+        const double levelDb = 10.0 * std::log10 (outputPower / inputPowerHeard);
+        if (preset.values[(size_t) parameterIndex (ids::delta)] >= 0.5f)
+        {
+            EXPECT_LT (levelDb, -30.0) << "a delta preset plays only what the processing adds";
+        }
+        else if (matched)
+        {
+            EXPECT_NEAR (levelDb, 0.0, 1.5) << "level-matched";
+        }
+        if (const auto untouched = untouchedBands.find (preset.name); untouched != untouchedBands.end())
+            for (int b : untouched->second)
+                EXPECT_LE (bandLoudest[(size_t) b], -100.0f) << "band " << b << " adds harmonics"; // the meters' floor
     }
 }
 

@@ -1,6 +1,7 @@
 #include "RenderTool.h"
 #include "SoundFiles.h"
 #include "TestHelpers.h"
+#include "plugin/Presets.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -544,4 +545,40 @@ TEST_F (RenderTool, PresetsByNameAndFile)
         setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
     else
         unsetenv ("XDG_DATA_HOME");
+}
+
+// Values as a host's text box takes them, presets by name in any case with the nearest names
+// offered on a miss, and stored values as short as their parameter's steps.
+TEST_F (RenderTool, ValuesInTheirOwnTextAndPresetNamesAsTyped)
+{
+    struct Case { const char* setting; const char* id; float expected; };
+    for (auto [setting, id, expected] : { Case { "highsplit=4.3k", "highsplit", 4300.0f }, Case { "highsplit=4 kHz", "highsplit", 4000.0f },
+                                          Case { "lowsplit=212 Hz", "lowsplit", 212.0f }, Case { "lowsplit=0.5k", "lowsplit", 500.0f },
+                                          Case { "drive=11.4 dB", "drive", 11.4f }, Case { "mix=80 %", "mix", 80.0f },
+                                          Case { "low=150%", "low", 150.0f } })
+    {
+        SCOPED_TRACE (setting);
+        ASSERT_EQ (render ({ "--set", setting, "--save-preset", path ("v.vxpreset") }), 0) << err.str();
+        HarmonicsProcessor p;
+        vuruvidad::Preset stored;
+        ASSERT_TRUE (vuruvidad::readPresetFile (dir.getChildFile ("v.vxpreset"), p.parameters, stored).wasOk());
+        EXPECT_NEAR (stored.values[(size_t) vuruvidad::parameterIndex (id)], expected, 1.0e-3f * expected);
+    }
+    // Written as the parameter's steps have it, not as the float holds it (11.400001).
+    ASSERT_EQ (render ({ "--set", "drive=11.4", "--set", "mix=33.3", "--save-preset", path ("steps.vxpreset") }), 0) << err.str();
+    const auto text = dir.getChildFile ("steps.vxpreset").loadFileAsString();
+    EXPECT_TRUE (text.contains ("id=\"drive\" value=\"11.4\"") && text.contains ("id=\"mix\" value=\"33.3\"")) << text;
+
+    ASSERT_EQ (render ({ "--preset", "drum crunch", "--save-preset", path ("lower.vxpreset") }), 0) << err.str();
+    ASSERT_EQ (render ({ "--preset", "Drum Crunch", "--save-preset", path ("exact.vxpreset") }), 0) << err.str();
+    EXPECT_EQ (dir.getChildFile ("lower.vxpreset").loadFileAsString().fromFirstOccurrenceOf ("<PARAM", true, false),
+               dir.getChildFile ("exact.vxpreset").loadFileAsString().fromFirstOccurrenceOf ("<PARAM", true, false));
+
+    expectEachFails ({
+        { { "--set", "highsplit=4 kHz loud", "--save-preset", path ("x.vxpreset") }, 1, "is not a number for highsplit (in Hz)" },
+        { { "--set", "drive=12 dBFS", "--save-preset", path ("x.vxpreset") }, 1, "is not a number for drive (in dB)" },
+        { { "--preset", "Drum Crunsh", "--save-preset", path ("x.vxpreset") }, 1,
+          "no preset named \"Drum Crunsh\"; did you mean \"Drum Crunch\"?" },
+        { { "--preset", "Triode", "--save-preset", path ("x.vxpreset") }, 1, "did you mean \"Triode Warmth\"?" },
+    });
 }

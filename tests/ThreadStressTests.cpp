@@ -16,12 +16,33 @@ using namespace testing_support;
 
 namespace
 {
-double stressSeconds()
+double secondsFromEnvironment (const char* name, double fallback)
 {
-    const char* value = std::getenv ("VX_STRESS_SECONDS");
-    const double seconds = value != nullptr ? std::atof (value) : 10.0;
-    return seconds > 0.0 ? seconds : 10.0;
+    const char* value = std::getenv (name);
+    const double seconds = value != nullptr ? std::atof (value) : fallback;
+    return seconds > 0.0 ? seconds : fallback;
 }
+
+// Every thread runs for the stress time and then on until it has done its share of the work, so
+// a slow machine (ThreadSanitizer on a busy 2-core one) makes the test longer, not red; past the
+// cap the test fails and says which thread fell short.
+struct Schedule
+{
+    double start = juce::Time::getMillisecondCounterHiRes();
+    double minimumEnd = start + 1000.0 * secondsFromEnvironment ("VX_STRESS_SECONDS", 10.0);
+    double cap = start + 1000.0 * secondsFromEnvironment ("VX_STRESS_CAP_SECONDS", 600.0);
+    std::atomic<bool> capped { false };
+
+    bool keepGoing (int done, int minimum)
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (now >= cap)
+            capped.store (true);
+        return ! capped.load() && (now < minimumEnd || done < minimum);
+    }
+};
+
+constexpr int kMinimumBlocks = 200, kMinimumChanges = 200, kMinimumSessions = 20, kMinimumPaints = 40;
 } // namespace
 
 TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
@@ -36,7 +57,7 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
     std::unique_ptr<juce::AudioProcessorEditor> editor (vuruvidad::view::createEditor (processor, settings));
     ASSERT_NE (editor, nullptr);
 
-    std::atomic<bool> running { true };
+    Schedule schedule;
     // A host opens no gesture on a parameter whose last one is still open (JUCE's Debug build
     // checks): automation and preset loads take turns.
     std::mutex hostGestures;
@@ -48,7 +69,7 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
         juce::MidiBuffer midi;
         const int sizes[] = { 512, 256, 64, 480, 1, 333, 128 };
         double phase = 0.0;
-        for (int n = 0; running.load(); ++n)
+        for (int n = 0; schedule.keepGoing (blocks.load(), kMinimumBlocks); ++n)
         {
             const int size = sizes[n % 7];
             buffer.setSize (2, size, false, false, true);
@@ -68,7 +89,7 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
     {
         juce::Random rng (17);
         const auto& params = processor.getParameters();
-        while (running.load())
+        while (schedule.keepGoing (changes.load(), kMinimumChanges))
         {
             auto* param = params[rng.nextInt (params.size())];
             const bool gesture = rng.nextBool();
@@ -85,7 +106,7 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
     // Sessions, and a host's program changes, from a thread of the host's.
     std::thread sessionsThread ([&]
     {
-        for (int n = 0; running.load(); ++n)
+        for (int n = 0; schedule.keepGoing (sessions.load(), kMinimumSessions); ++n)
         {
             {
                 const std::lock_guard oneGestureAtATime (hostGestures);
@@ -103,9 +124,8 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
     // preset bar loads presets.
     auto& presetBar = static_cast<vuruvidad::view::HarmonicsEditor*> (static_cast<vx::ScaledEditor*> (editor.get())->getContent())
                           ->getPresetBar();
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
     int paints = 0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (schedule.keepGoing (paints, kMinimumPaints))
     {
         gui_testing::pump (1);
         gui_testing::paintToImage (*editor);
@@ -116,17 +136,16 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
         }
     }
 
-    running.store (false);
     for (auto* t : { &audio, &automation, &sessionsThread })
         t->join();
     processor.editorBeingDeleted (editor.get());
     editor.reset();
     settings.deleteFile();
 
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (changes.load(), 100);
-    EXPECT_GT (sessions.load(), 10);
-    EXPECT_GT (paints, 10);
+    EXPECT_FALSE (schedule.capped.load())
+        << "the time cap passed before every thread had done its share: " << blocks.load() << " of " << kMinimumBlocks
+        << " blocks, " << changes.load() << " of " << kMinimumChanges << " automation changes, " << sessions.load() << " of "
+        << kMinimumSessions << " sessions, " << paints << " of " << kMinimumPaints << " paints (VX_STRESS_CAP_SECONDS raises the cap)";
     EXPECT_EQ (nonFinite.load(), 0);
     EXPECT_EQ (badSessions.load(), 0);
     for (auto* param : processor.getParameters())

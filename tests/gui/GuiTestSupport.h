@@ -110,12 +110,25 @@ inline void click (juce::Button& button)
     pump();
 }
 
-inline juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> position)
+// A mouse event at `position`; `clicks` is what getNumberOfClicks() says (2 on a double-click's
+// second press and release).
+inline juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> position, int clicks = 1)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto pos = position.toFloat();
     return juce::MouseEvent (source, pos, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(),
-                             pos, juce::Time::getCurrentTime(), 1, false);
+                             pos, juce::Time::getCurrentTime(), clicks, false);
+}
+
+// A double-click as JUCE 7 delivers it from a real mouse: press and release, then a press and a
+// release that count two clicks, and only then mouseDoubleClick (Component::internalMouseUp).
+inline void doubleClickAt (juce::Component& c, juce::Point<int> position)
+{
+    c.mouseDown (pressAt (c, position, 1));
+    c.mouseUp (pressAt (c, position, 1));
+    c.mouseDown (pressAt (c, position, 2));
+    c.mouseUp (pressAt (c, position, 2));
+    c.mouseDoubleClick (pressAt (c, position, 2));
 }
 
 inline juce::Image paintToImage (juce::Component& c)

@@ -256,15 +256,25 @@ TEST (Graph, SplitLinesDragAndResetOnDoubleClick)
     EXPECT_NEAR (graph.splitX (0), graph.xForFrequency (400.0), 1.0f);
     EXPECT_GT (graph.bandNameAreas()[1].getX(), namesBefore[1].getX() + 20.0f); // "MID" moved right
 
-    // Double-click on the line: back to 200 Hz.
+    // A real double-click on each line puts it back at its default, inside a gesture of its own;
+    // a drag that follows the second press leaves it there.
     const float moved = graph.splitX (0);
-    graph.mouseDown (event (moved));
-    graph.mouseUp (event (moved));
-    graph.mouseDown (event (moved));
-    graph.mouseDoubleClick (event (moved));
-    graph.mouseUp (event (moved));
+    doubleClickAt (graph, { juce::roundToInt (moved), (int) y });
     EXPECT_NEAR (lowSplit.convertFrom0to1 (lowSplit.getValue()), 200.0f, 0.01f);
+    EXPECT_EQ (gestures.begins, 3);
     EXPECT_EQ (gestures.begins, gestures.ends);
+    EXPECT_EQ (graph.getDraggedSplit(), -1);
+
+    auto& highSplit = *p.parameters.getParameter ("highsplit");
+    testing_support::setParam (p, "highsplit", 9000.0f);
+    const float high = graph.splitX (1);
+    graph.mouseDown (event (high));
+    graph.mouseUp (event (high));
+    graph.mouseDown (pressAt (graph, { juce::roundToInt (high), (int) y }, 2));
+    graph.mouseDrag (event (graph.xForFrequency (12000.0)));
+    graph.mouseUp (pressAt (graph, { juce::roundToInt (high), (int) y }, 2));
+    graph.mouseDoubleClick (pressAt (graph, { juce::roundToInt (high), (int) y }, 2));
+    EXPECT_NEAR (highSplit.convertFrom0to1 (highSplit.getValue()), 4000.0f, 0.5f);
 
     // A low split set above the high one: the lines keep a third of an octave apart, in order.
     testing_support::setParam (p, "lowsplit", 1000.0f);
@@ -431,9 +441,9 @@ TEST (ScaledWindow, ScalesFromTheSettingsFile)
         { "100", true, 1.0f, 1036, 476 },
         { " 85\n", true, 0.85f, 881, 408 },
         { "75", true, 0.75f, 777, 364 },
-        { "125", true, 1.25f, 1295, 588 },
-        { "150", true, 1.5f, 1554, 701 },
-        { "200\n", true, 2.0f, 2072, 926 },
+        { "125", true, 1.25f, 1295, 594 },
+        { "150", true, 1.5f, 1554, 714 },
+        { "200\n", true, 2.0f, 2072, 952 },
         { "0.85", true, 1.0f, 1036, 476 },
         { "80", true, 1.0f, 1036, 476 },
         { "big please", true, 1.0f, 1036, 476 },
@@ -478,7 +488,7 @@ TEST (ScaledWindow, MenuOffersTheSizesThatFitAndRemembers)
         return sizes;
     };
     EXPECT_EQ (offered ({ 3840, 2160 }), (std::vector<int> { 75, 85, 100, 125, 150, 200 }));
-    EXPECT_EQ (offered ({ 1366, 740 }), (std::vector<int> { 75, 85, 100, 125 }));  // 150 % needs 1554 x 701
+    EXPECT_EQ (offered ({ 1366, 740 }), (std::vector<int> { 75, 85, 100, 125 }));  // 150 % needs 1554 x 714
     EXPECT_EQ (offered ({ 1024, 600 }), (std::vector<int> { 75, 85 }));
     EXPECT_EQ (offered ({ 640, 400 }), (std::vector<int> { 75 })); // the smallest stays
 
@@ -491,7 +501,7 @@ TEST (ScaledWindow, MenuOffersTheSizesThatFitAndRemembers)
         sizes.push_back ({ scaled.getWidth(), scaled.getHeight() });
     }
     EXPECT_EQ (written, (std::vector<juce::String> { "200", "85", "75", "100" }));
-    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 2072, 926 }, { 881, 408 }, { 777, 364 }, { 1036, 476 } }));
+    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 2072, 952 }, { 881, 408 }, { 777, 364 }, { 1036, 476 } }));
     EXPECT_EQ (scaled.getSizeButton().getBounds(), juce::Rectangle<int> (1036 - 50, 4, 44, 18));
 
     // The next window starts where the file says.
@@ -499,6 +509,39 @@ TEST (ScaledWindow, MenuOffersTheSizesThatFitAndRemembers)
     Window next (p, settings);
     EXPECT_FLOAT_EQ (next.scaled().getScale(), 1.5f);
     EXPECT_EQ (next.scaled().getSizeButton().getButtonText(), "150%");
+}
+
+// A size remembered on a large screen opens at the largest size that fits a smaller one, the
+// file untouched; on a screen where it fits again the chosen size comes back. Above 100 % the
+// top bar and its button grow with the content.
+TEST (ScaledWindow, RememberedSizeFitsTheScreen)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    const auto settings = temp.file ("window-size.txt");
+    settings.replaceWithText ("200");
+    Window w (p, settings);
+    auto& scaled = w.scaled();
+    auto& button = scaled.getSizeButton();
+    EXPECT_EQ (scaled.getLocalArea (&button, button.getLocalBounds()), juce::Rectangle<int> (2072 - 100, 8, 88, 36));
+    EXPECT_EQ (scaled.topBarHeight(), 52);
+
+    struct Case { int width, height; float scale; int windowWidth, windowHeight; };
+    for (auto [width, height, expected, windowWidth, windowHeight] : { Case { 1280, 720, 1.0f, 1036, 476 }, Case { 1920, 1080, 1.5f, 1554, 714 },
+                                                                       Case { 900, 420, 0.85f, 881, 408 }, Case { 640, 400, 0.75f, 777, 364 },
+                                                                       Case { 2560, 1440, 2.0f, 2072, 952 } })
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        scaled.fitTo ({ 0, 0, width, height });
+        EXPECT_FLOAT_EQ (scaled.getScale(), expected);
+        EXPECT_FLOAT_EQ (scaled.getChosenScale(), 2.0f);
+        EXPECT_EQ (scaled.getWidth(), windowWidth);
+        EXPECT_EQ (scaled.getHeight(), windowHeight);
+        EXPECT_EQ (button.getButtonText(), juce::String (juce::roundToInt (expected * 100)) + "%");
+        // The button stays at the bar's right end, inside the window.
+        EXPECT_EQ (scaled.getLocalArea (&button, button.getLocalBounds()).getRight(), windowWidth - juce::roundToInt (6 * juce::jmax (1.0f, expected)));
+    }
+    EXPECT_EQ (settings.loadFileAsString(), "200");
 }
 
 TEST (ScaledWindow, UnwritableFileKeepsTheNewScale)

@@ -36,9 +36,15 @@ std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::Stri
     }
     else
     {
-        const auto number = parseFiniteNumber (text);
+        // As a host's text box takes it: "4.3k" or "4 kHz" for a split, "12 dB", "80 %".
+        const auto unit = param->getLabel();
+        auto number = unit == "Hz" ? std::optional<double> (parseFrequency (text))
+                                   : parseFiniteNumber (text.trim().endsWithIgnoreCase (unit) && unit.isNotEmpty()
+                                                            ? text.trim().dropLastCharacters (unit.length())
+                                                            : text);
         if (! number)
-            return "'" + text.toStdString() + "' is not a number for " + id.toStdString();
+            return "'" + text.toStdString() + "' is not a number for " + id.toStdString()
+                 + (unit.isNotEmpty() ? " (in " + unit.toStdString() + ")" : std::string());
         if (*number < range.start || *number > range.end)
             return "value " + text.toStdString() + " for " + id.toStdString() + " is outside "
                  + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString();
