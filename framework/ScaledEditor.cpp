@@ -53,6 +53,19 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
     };
     addAndMakeVisible (sizeButton);
 
+    // The keyboard is for text fields only. A focused button would take keys a host wants (space
+    // to play); and when a pop-up menu closes over an embedded editor, JUCE hands the returning
+    // focus to the first button that wants it, after which a value box clicked open in an LV2
+    // host (jalv) never receives what is typed.
+    std::function<void (juce::Component&)> keepKeysFromButtons = [&keepKeysFromButtons] (juce::Component& c)
+    {
+        if (dynamic_cast<juce::Button*> (&c) != nullptr)
+            c.setWantsKeyboardFocus (false);
+        for (auto* child : c.getChildren())
+            keepKeysFromButtons (*child);
+    };
+    keepKeysFromButtons (*this);
+
     chosenScale = scale = scaleFromSettingsText (settings.loadFileAsString());
     apply();
     if (const auto area = screenArea())
@@ -142,6 +155,35 @@ void ScaledEditor::apply()
     resized(); // the bar may have grown while the width stayed
     sizeButton.toFront (false);
     applying = false;
+}
+
+juce::TextEditor* ScaledEditor::openTextField() const
+{
+    std::function<juce::TextEditor* (juce::Component&)> find = [&find] (juce::Component& c) -> juce::TextEditor*
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (&c); field != nullptr && field->isEnabled() && ! field->isReadOnly())
+            return field;
+        for (auto* child : c.getChildren())
+            if (child->isVisible())
+                if (auto* field = find (*child))
+                    return field;
+        return nullptr;
+    };
+    return find (*inner);
+}
+
+// Keys reach the window itself when no component holds the keyboard: in an embedded editor the
+// host's window system can leave JUCE's focus elsewhere after a text field was clicked open.
+// What is typed then belongs to the open field.
+bool ScaledEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (auto* field = openTextField(); field != nullptr && ! field->hasKeyboardFocus (false))
+    {
+        juce::Component::SafePointer<juce::TextEditor> safe (field);
+        field->grabKeyboardFocus();
+        return safe != nullptr && safe->keyPressed (key);
+    }
+    return false;
 }
 
 void ScaledEditor::paint (juce::Graphics& g)

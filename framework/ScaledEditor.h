@@ -34,6 +34,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     void apply();
     float getScale() const noexcept { return scale; }
@@ -70,6 +71,8 @@ private:
     Holder holder;
     std::unique_ptr<juce::AudioProcessorEditor> inner;
     juce::TextButton sizeButton;
+    // A text field of the content's that is open for typing (a value box, a name), if any.
+    juce::TextEditor* openTextField() const;
     // The window's size at a scale: the content scaled, under the top bar.
     juce::Point<int> windowSizeAt (float scaleToTry) const;
     // The usable area of the display the window is on; none without a display.

@@ -46,7 +46,6 @@ PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p)
     nameEditor.setColour (juce::TextEditor::highlightColourId, vx::kCyan.withAlpha ((juce::uint8) 0xC0));
     nameEditor.setColour (juce::TextEditor::highlightedTextColourId, vx::kBg);
     nameEditor.setColour (juce::CaretComponent::caretColourId, vx::kCyan);
-    nameEditor.setSelectAllWhenFocused (true);
     nameEditor.setTextToShowWhenEmpty ("Preset name", vx::kCream.withAlpha (0.4f));
     nameEditor.onReturnKey = [this] { finishNameEntry (true); };
     nameEditor.onEscapeKey = [this] { finishNameEntry (false); };

@@ -847,3 +847,53 @@ TEST (PresetBar, SaveRenameDeleteAndProblems)
     EXPECT_GT (countPixels (image, image.getBounds(), isOrange), 20);
     savePng (image, "preset-bar-problem.png");
 }
+
+// What typing needs in an embedded editor, where the host's window system decides who has the
+// keyboard: no button takes it (a pop-up menu closing would hand it to the first one), keys that
+// reach the window while a field is open go into the field, the field opens showing the loaded
+// preset's name, and a click on the bar's arrows ends the entry before the next preset loads.
+TEST (PresetBar, NameEntryAndTypingInAnEmbeddedWindow)
+{
+    HarmonicsProcessor p;
+    TempFolder temp;
+    p.setPresetFolder (temp.file ("Presets"));
+    Window w (p, temp.file ("size.txt"));
+    auto& bar = w.product().getPresetBar();
+
+    std::function<int (juce::Component&)> buttonsWantingKeys = [&buttonsWantingKeys] (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::Button*> (&c) != nullptr && c.getWantsKeyboardFocus() ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += buttonsWantingKeys (*child);
+        return n;
+    };
+    EXPECT_EQ (buttonsWantingKeys (w.scaled()), 0);
+
+    // Keys with no open field are left to the host.
+    EXPECT_FALSE (w.scaled().keyPressed (juce::KeyPress ('x', {}, 'x')));
+
+    bar.step (1);
+    bar.menuItemChosen (PresetBar::kSaveAsItem);
+    ASSERT_TRUE (bar.isEnteringName());
+    EXPECT_EQ (bar.getNameEditor().getText(), "Bus Glue");
+    bar.getNameEditor().setText ({}, false);
+    for (auto c : juce::String ("Mine"))
+        EXPECT_TRUE (w.scaled().keyPressed (juce::KeyPress ((int) c, {}, c)));
+    EXPECT_EQ (bar.getNameEditor().getText(), "Mine");
+    EXPECT_TRUE (w.scaled().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    pump();
+    EXPECT_FALSE (bar.isEnteringName());
+    EXPECT_EQ (bar.getShownName(), "Mine");
+
+    // An arrow clicked during an entry ends it, and the next entry shows what is loaded then.
+    bar.menuItemChosen (PresetBar::kSaveAsItem);
+    ASSERT_TRUE (bar.isEnteringName());
+    bar.mouseDown (pressAt (bar, bar.nextArrowArea().getCentre()));
+    EXPECT_FALSE (bar.isEnteringName());
+    const auto loaded = bar.getShownName();
+    EXPECT_NE (loaded, "Mine");
+    bar.menuItemChosen (PresetBar::kSaveAsItem);
+    EXPECT_EQ (bar.getNameEditor().getText(), loaded);
+    // Its selection stands out: dark text on the accent.
+    EXPECT_GT (bar.getNameEditor().findColour (juce::TextEditor::highlightColourId).getAlpha(), 0xA0);
+}
