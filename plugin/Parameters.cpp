@@ -56,10 +56,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                                                                  juce::NormalisableRange<float> { lo, hi, step, 1.0f },
                                                                  def, juce::AudioParameterFloatAttributes().withLabel (label)));
     };
-    auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames,
-                                const juce::AudioParameterChoiceAttributes& attributes = {})
+    auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames)
     {
-        params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choiceNames, 0, attributes));
+        params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choiceNames, 0));
     };
     auto addSwitch = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames)
     {
@@ -72,8 +71,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat (ids::low, "Low", 0.0f, 200.0f, 1.0f, 100.0f, "%");
     addFloat (ids::mid, "Mid", 0.0f, 200.0f, 1.0f, 100.0f, "%");
     addFloat (ids::high, "High", 0.0f, 200.0f, 1.0f, 100.0f, "%");
-    // Read from old sessions only (each band has its own type now): nothing for a host to offer.
-    addChoice (ids::mode, "Tube (old sessions)", types, juce::AudioParameterChoiceAttributes().withAutomatable (false));
+    addChoice (ids::mode, "Tube (old sessions)", types);
     addSwitch (ids::bypass, "Bypass", { "Active", "Bypass" });
 
     const char* bandNames[ids::numBands] = { "Low", "Mid", "High" };

@@ -1,6 +1,6 @@
 #!/bin/sh
 # What LV2 hosts read to draw each parameter's control: its value type, unit and port
-# properties. $1: the bundle's dsp.ttl, $2: the plug-in's URI.
+# properties (every parameter is automatable, so none is hidden). $1: the bundle's dsp.ttl, $2: the plug-in's URI.
 set -eu
 ttl=$1 uri=$2
 triples=$(mktemp)
@@ -33,6 +33,5 @@ for choice in lowmode midmode highmode lowbyp midbyp highbyp modelink; do
     has $choice "$range" "${atom}Int"; has $choice "$property" "${lv2}integer"; has $choice "$property" "${lv2}enumeration"
     has $choice "$property" "${lv2}toggled" not
 done
-has mode "$property" "${props}notOnGUI"
 has drive "$property" "${props}notOnGUI" not
 exit $failed
