@@ -77,15 +77,20 @@ ScaledEditor::~ScaledEditor()
     holder.removeChildComponent (inner.get());
 }
 
+namespace
+{
+// The bar keeps its size below 100 % and grows with the content above it.
+int topBarHeightAt (float scale) { return juce::roundToInt ((float) ScaledEditor::kTopBar * juce::jmax (1.0f, scale)); }
+} // namespace
+
 int ScaledEditor::topBarHeight() const noexcept
 {
-    return juce::roundToInt ((float) kTopBar * juce::jmax (1.0f, scale));
+    return topBarHeightAt (scale);
 }
 
 juce::Point<int> ScaledEditor::windowSizeAt (float s) const
 {
-    return { juce::roundToInt ((float) inner->getWidth() * s),
-             juce::roundToInt ((float) inner->getHeight() * s) + juce::roundToInt ((float) kTopBar * juce::jmax (1.0f, s)) };
+    return { juce::roundToInt ((float) inner->getWidth() * s), juce::roundToInt ((float) inner->getHeight() * s) + topBarHeightAt (s) };
 }
 
 std::optional<juce::Rectangle<int>> ScaledEditor::screenArea() const
