@@ -272,14 +272,9 @@ void PresetBar::beginNameEntry (bool renaming)
 // while until the field has it.
 void PresetBar::takeKeyboardFocusForName (int attemptsLeft)
 {
-    if (! nameEditor.isVisible() || ! nameEditor.isShowing() || attemptsLeft <= 0)
+    if (! nameEditor.isShowing() || nameEditor.hasKeyboardFocus (false) || attemptsLeft <= 0)
         return;
-    if (! nameEditor.hasKeyboardFocus (false))
-    {
-        if (auto* peer = nameEditor.getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-        nameEditor.grabKeyboardFocus();
-    }
+    nameEditor.grabKeyboardFocus();
     juce::Timer::callAfterDelay (40, [safe = juce::Component::SafePointer<PresetBar> (this), attemptsLeft]
     {
         if (safe != nullptr)

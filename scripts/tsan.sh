@@ -16,7 +16,7 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_SANI
 cmake --build "$tsan" --target vuruvidad_tests --parallel "$(nproc)"
 
 echo
-echo "== ThreadSanitizer: ${VX_STRESS_SECONDS:-10} s of every thread a host runs"
+echo "== ThreadSanitizer: at least ${VX_STRESS_SECONDS:-10} s of every thread a host runs, until each has done its share"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # TSan needs the fixed memory layout that some kernels' full address randomisation breaks.
 run=("$tsan/tests/vuruvidad_tests" --gtest_filter='ThreadStress.*')

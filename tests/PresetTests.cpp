@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -98,7 +98,7 @@ TEST (Presets, FactoryBankOnTheDemo)
         const bool matched = preset.values[(size_t) parameterIndex (ids::match)] == (float) choices::matchOn;
         EXPECT_EQ (matched, preset.description.contains ("level-matched"));
 
-        float peak = 0.0f, loudestBand = -200.0f;
+        float peak = 0.0f;
         std::array<float, 3> bandLoudest { -200.0f, -200.0f, -200.0f };
         double outputPower = 0.0, inputPowerHeard = 0.0;
         const int latency = p->getLatencySamples();
@@ -123,7 +123,7 @@ TEST (Presets, FactoryBankOnTheDemo)
                         inputPowerHeard += (double) x * x;
                     }
         }
-        loudestBand = *std::max_element (bandLoudest.begin(), bandLoudest.end());
+        const float loudestBand = *std::max_element (bandLoudest.begin(), bandLoudest.end());
         EXPECT_LE (peak, 1.0f) << "peak " << juce::Decibels::gainToDecibels (peak) << " dBFS";
         if (preset.name != "Default") // the defaults add no harmonics worth a meter at -6 dBFS
         {
@@ -140,8 +140,12 @@ TEST (Presets, FactoryBankOnTheDemo)
             EXPECT_NEAR (levelDb, 0.0, 1.5) << "level-matched";
         }
         if (const auto untouched = untouchedBands.find (preset.name); untouched != untouchedBands.end())
+        {
             for (int b : untouched->second)
+            {
                 EXPECT_LE (bandLoudest[(size_t) b], -100.0f) << "band " << b << " adds harmonics"; // the meters' floor
+            }
+        }
     }
 }
 

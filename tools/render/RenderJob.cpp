@@ -13,6 +13,16 @@ namespace vuruvidad::render
 {
 namespace
 {
+// A number as a host's text box takes it, its unit after it or not: "4.3k" or "4 kHz" for a
+// frequency, "12 dB", "80 %".
+std::optional<double> numberInUnit (const juce::String& text, const juce::String& unit)
+{
+    if (unit == "Hz")
+        return parseFrequency (text);
+    const auto trimmed = text.trim();
+    return parseFiniteNumber (unit.isNotEmpty() && trimmed.endsWithIgnoreCase (unit) ? trimmed.dropLastCharacters (unit.length()) : trimmed);
+}
+
 // Sets one parameter from text in its own units, or a choice by name or index.
 std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::String& id, const juce::String& text)
 {
@@ -36,12 +46,8 @@ std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::Stri
     }
     else
     {
-        // As a host's text box takes it: "4.3k" or "4 kHz" for a split, "12 dB", "80 %".
         const auto unit = param->getLabel();
-        auto number = unit == "Hz" ? std::optional<double> (parseFrequency (text))
-                                   : parseFiniteNumber (text.trim().endsWithIgnoreCase (unit) && unit.isNotEmpty()
-                                                            ? text.trim().dropLastCharacters (unit.length())
-                                                            : text);
+        const auto number = numberInUnit (text, unit);
         if (! number)
             return "'" + text.toStdString() + "' is not a number for " + id.toStdString()
                  + (unit.isNotEmpty() ? " (in " + unit.toStdString() + ")" : std::string());
