@@ -185,7 +185,8 @@ bool ScaledEditor::keyPressed (const juce::KeyPress& key)
     if (auto* field = openTextField(); field != nullptr && ! field->hasKeyboardFocus (false))
     {
         juce::Component::SafePointer<juce::TextEditor> safe (field);
-        field->grabKeyboardFocus();
+        if (field->isShowing())
+            field->grabKeyboardFocus();
         return safe != nullptr && safe->keyPressed (key);
     }
     return false;
