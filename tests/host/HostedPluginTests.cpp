@@ -508,6 +508,248 @@ TEST_P (Hosted, UnloadsCleanlyAndLoadsAgain)
     EXPECT_LT (energy, 1.0e6f);
 }
 
+//==============================================================================
+// Programs as a host sees them: after the host picks one, or restores a state, every value the
+// host reads (and may write back) is the value the plug-in plays with.
+namespace
+{
+// Our parameters (not the VST3 wrapper's "Program", not the LV2 host's "enabled" port), in our order.
+struct HostView
+{
+    juce::StringArray names;
+    std::vector<float> values;
+};
+} // namespace
+
+class HostedPrograms : public Hosted
+{
+protected:
+    juce::AudioProcessorParameter* programParameter (juce::AudioProcessor& p) const
+    {
+        return isLv2() ? nullptr : byName (p, "Program");
+    }
+
+    int programNamed (juce::AudioProcessor& p, const juce::String& name) const
+    {
+        for (int i = 0; i < p.getNumPrograms(); ++i)
+            if (p.getProgramName (i) == name)
+                return i;
+        return -1;
+    }
+
+    // VST3: through the wrapper's "Program" parameter, as a host's program menu or automation
+    // lane sets it. LV2 has no such parameter; its hosts load the program's preset.
+    void pickProgram (juce::AudioProcessor& p, int program)
+    {
+        if (auto* param = programParameter (p))
+            param->setValueNotifyingHost ((float) program / (float) (p.getNumPrograms() - 1));
+        else
+            p.setCurrentProgram (program);
+    }
+
+    // JUCE's LV2 host spreads a parameter's value evenly between the Turtle's minimum and
+    // maximum, where ours follows the parameter's own skew: compare in our terms.
+    static float asOurs (juce::AudioProcessorParameter& ours, float hostedValue)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&ours);
+        if (! isLv2() || ranged == nullptr)
+            return hostedValue;
+        const auto& range = ranged->getNormalisableRange();
+        return ranged->convertTo0to1 (range.start + hostedValue * (range.end - range.start));
+    }
+
+    HostView hostView (juce::AudioProcessor& p) const
+    {
+        HostView view;
+        for (auto* ours : reference.getParameters())
+        {
+            auto* hosted = byName (p, ours->getName (100));
+            EXPECT_NE (hosted, nullptr) << ours->getName (100);
+            if (hosted == nullptr || (isLv2() && ours->getName (100) == "Bypass"))
+                continue; // LV2: the "enabled" port, which the host keeps
+            view.names.add (ours->getName (100));
+            view.values.push_back (asOurs (*ours, hosted->getValue()));
+        }
+        return view;
+    }
+
+    // How many values differ, naming each.
+    static int differences (const HostView& got, const HostView& expected, const juce::String& context)
+    {
+        int count = 0;
+        for (int i = 0; i < expected.names.size(); ++i)
+        {
+            const int at = got.names.indexOf (expected.names[i]);
+            const float value = at >= 0 ? got.values[(size_t) at] : -1.0f;
+            if (std::abs (value - expected.values[(size_t) i]) > 1.0e-6f)
+            {
+                ++count;
+                ADD_FAILURE() << context << ": " << expected.names[i] << " reads " << value << ", expected "
+                              << expected.values[(size_t) i];
+            }
+        }
+        return count;
+    }
+
+    // Every parameter but the host's bypass at a random value, in the host's order: the VST3
+    // "Program" comes last there, and an LV2 host's program is picked last too.
+    void randomise (juce::AudioProcessor& p, juce::Random& rng)
+    {
+        for (auto* param : p.getParameters())
+            if (param != p.getBypassParameter() && param != programParameter (p))
+                param->setValueNotifyingHost (rng.nextFloat());
+        pickProgram (p, rng.nextInt (p.getNumPrograms()));
+    }
+
+    // A few blocks and the message loop between them, as a playing host runs.
+    static void play (juce::AudioProcessor& p)
+    {
+        for (int i = 0; i < 3; ++i)
+            runOneBlock (p);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> reloaded (juce::AudioProcessor& from)
+    {
+        juce::MemoryBlock state;
+        from.getStateInformation (state);
+        auto plugin = load();
+        if (plugin != nullptr)
+        {
+            plugin->setStateInformation (state.getData(), (int) state.getSize());
+            play (*plugin);
+        }
+        return plugin;
+    }
+
+    // The values of a factory program, as a host reads them.
+    HostView valuesOfProgram (const juce::String& name)
+    {
+        HarmonicsProcessor inEditor;
+        for (const auto& preset : inEditor.getFactoryPresets())
+            if (preset.name == name)
+                inEditor.applyPreset (preset);
+        HostView view;
+        for (auto* ours : inEditor.getParameters())
+        {
+            if (isLv2() && ours->getName (100) == "Bypass")
+                continue;
+            view.names.add (ours->getName (100));
+            view.values.push_back (ours->getValue());
+        }
+        return view;
+    }
+
+    HarmonicsProcessor reference; // our parameter list
+};
+
+TEST_P (HostedPrograms, AProgramPickedByTheHostShowsItsValues)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    play (*plugin);
+    const int program = programNamed (*plugin, "Pentode Bite");
+    ASSERT_GE (program, 0);
+    pickProgram (*plugin, program);
+    play (*plugin);
+
+    const auto expected = valuesOfProgram ("Pentode Bite");
+    EXPECT_EQ (differences (hostView (*plugin), expected, "after the program change"), 0);
+    EXPECT_EQ (plugin->getCurrentProgram(), program);
+
+    // A host that writes its copy of every value back changes nothing.
+    for (auto* param : plugin->getParameters())
+        if (param != programParameter (*plugin) && ! isLv2EnabledPort (*plugin, param))
+            param->setValueNotifyingHost (param->getValue());
+    play (*plugin);
+    auto again = reloaded (*plugin);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (differences (hostView (*again), expected, "after the host wrote its values back and reloaded"), 0);
+}
+
+// The plug-in validators' randomised state test: an earlier state restored over random values
+// (the program among them) gives back exactly the earlier values.
+TEST_P (HostedPrograms, RestoringAStateOverRandomValuesGivesItBack)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    play (*plugin);
+    juce::Random rng (20261217);
+    for (int round = 0; round < 3; ++round)
+    {
+        randomise (*plugin, rng);
+        play (*plugin);
+        const auto recorded = hostView (*plugin);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+
+        randomise (*plugin, rng);
+        play (*plugin);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        play (*plugin);
+        EXPECT_EQ (differences (hostView (*plugin), recorded, "restored, round " + juce::String (round)), 0);
+    }
+}
+
+// Random values with the program set last: a new instance loaded from the saved state holds
+// what the saving instance reported to its host.
+TEST_P (HostedPrograms, WhatTheHostSawIsWhatReloads)
+{
+    juce::Random rng (17);
+    for (int round = 0; round < 3; ++round)
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        play (*plugin);
+        randomise (*plugin, rng);
+        play (*plugin);
+        const auto reported = hostView (*plugin);
+        auto again = reloaded (*plugin);
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (differences (hostView (*again), reported, "reloaded, round " + juce::String (round)), 0);
+    }
+}
+
+// A program picked, then one value changed: the session reloads with the change, whether the
+// host restores the program before the state or after it.
+TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    play (*plugin);
+    const int program = programNamed (*plugin, "Tape Saturation");
+    ASSERT_GE (program, 0);
+    pickProgram (*plugin, program);
+    play (*plugin);
+    auto* drive = byName (*plugin, "Drive");
+    drive->beginChangeGesture();
+    drive->setValueNotifyingHost (5.0f / 24.0f);
+    drive->endChangeGesture();
+    play (*plugin);
+    const auto saved = hostView (*plugin);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    for (const bool programFirst : { true, false })
+    {
+        SCOPED_TRACE (programFirst ? "program, then state" : "state, then program");
+        auto restored = load();
+        ASSERT_NE (restored, nullptr);
+        play (*restored);
+        if (programFirst)
+            pickProgram (*restored, program);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        play (*restored);
+        if (! programFirst && programParameter (*restored) != nullptr)
+            programParameter (*restored)->setValueNotifyingHost (programParameter (*plugin)->getValue());
+        play (*restored);
+        EXPECT_EQ (differences (hostView (*restored), saved, "restored"), 0);
+        EXPECT_NEAR (byName (*restored, "Drive")->getValue(), 5.0f / 24.0f, 1e-6f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPrograms, ::testing::ValuesIn (formats()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::ValuesIn (formats()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
