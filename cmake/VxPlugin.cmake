@@ -48,19 +48,24 @@ set_target_properties(VXVuruvidadAssets PROPERTIES
 # which needs them with JUCE's own hosting compiled in.
 set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/Processor.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/Parameters.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/Band.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/EditorTaps.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/SessionState.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/Presets.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/TypeLink.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/Parameters.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/SessionState.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/Presets.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/PresetManager.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/Comparison.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/UndoHistory.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/TypeLink.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/Band.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/EditorTaps.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/Oversampler.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/GeneratorKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/HalfBandKernel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/CrossoverKernel.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/HarmonicsView.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/PresetBar.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/editor/HarmonicsGraph.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/editor/HarmonicsEditor.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/editor/PresetBar.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/editor/HistoryBar.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
     ${CMAKE_SOURCE_DIR}/framework/Editor.cpp
     ${CMAKE_SOURCE_DIR}/framework/NeonBackdrop.cpp

@@ -442,18 +442,35 @@ void Editor::placeRings()
 //==============================================================================
 void Editor::timerCallback()
 {
+    // Only what changed is repainted: the latency readout, and each meter whose bar or readout
+    // moved by a pixel or a character. The rest of the window (knobs, frames, backdrop) stays.
     if (processor.getLatencySamples() != lastLatency)
         repaint (0, 0, getWidth(), kTopStrip);
 
-    placeRings();
-
     const float v = juce::jmax (meterSource ? meterSource() : 0.0f, 0.0f);
     meterLevel = v > meterLevel ? v : 0.8f * meterLevel + 0.2f * v;
-
-    if (! meters.empty())
-        repaint();
-    else
+    const float fraction = meterMax > 0.0f ? juce::jlimit (0.0f, 1.0f, meterLevel / meterMax) : 0.0f;
+    MeterLook builtIn { juce::roundToInt (fraction * (float) meterBounds.getHeight() * 4.0f), meterText ? meterText() : juce::String() };
+    if (builtIn != builtInShown)
+    {
+        builtInShown = builtIn;
         repaint (meterBounds.expanded (30, 22));
+    }
+
+    meterShown.resize (meters.size());
+    for (size_t i = 0; i < meters.size(); ++i)
+    {
+        const auto& m = meters[i];
+        const float value = m.source ? m.source() : m.minDb;
+        const float filled = (value - m.minDb) / (m.maxDb - m.minDb);
+        const float shown = ! (filled >= 0.0f) ? 0.0f : juce::jmin (filled, 1.0f);
+        MeterLook look { juce::roundToInt (shown * (float) m.bounds.getHeight() * 4.0f), m.text ? m.text() : juce::String() };
+        if (look != meterShown[i])
+        {
+            meterShown[i] = look;
+            repaint (m.bounds.expanded (30, 22));
+        }
+    }
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)

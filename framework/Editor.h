@@ -123,6 +123,17 @@ public:
     bool groupOpen = false;
 
 private:
+    // What a meter shows: its bar's height in quarter pixels (a transformed window may show
+    // fractions) and its readout.
+    struct MeterLook
+    {
+        int quarterPixels = -1;
+        juce::String text;
+        bool operator!= (const MeterLook& other) const { return quarterPixels != other.quarterPixels || text != other.text; }
+    };
+    MeterLook builtInShown;
+    std::vector<MeterLook> meterShown;
+
     void buildParameterCell (Control& cell, juce::juce_wchar prefix, const juce::String& toggleID);
     void buildResetButton (Control& cell, const juce::String& token);
     void buildPowerButton (const juce::String& paramID);

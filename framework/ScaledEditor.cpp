@@ -189,7 +189,8 @@ bool ScaledEditor::keyPressed (const juce::KeyPress& key)
             field->grabKeyboardFocus();
         return safe != nullptr && safe->keyPressed (key);
     }
-    return false;
+    // With nothing inside focused, the window itself has the keys: the content's shortcuts.
+    return inner != nullptr && inner->keyPressed (key);
 }
 
 void ScaledEditor::paint (juce::Graphics& g)

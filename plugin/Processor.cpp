@@ -1,6 +1,6 @@
 #include "Processor.h"
 
-#include "HarmonicsView.h"
+#include "plugin/Entry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +31,22 @@ HarmonicsProcessor::HarmonicsProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, ids::tree, layout()),
+      presets (parameters),
+      comparison (parameters, presets),
+      history (parameters, presets, comparison),
       readings (parameters),
       session (parameters),
-      typeLink (parameters),
-      factoryBank (factoryPresets (parameters))
+      typeLink (parameters)
 {
-    markLoaded (factoryBank.front());
+    presets.addListener (this);
     startTimer (100);
 }
 
 HarmonicsProcessor::~HarmonicsProcessor()
 {
     stopTimer();
+    cancelPendingUpdate();
+    presets.removeListener (this);
 }
 
 //==============================================================================
@@ -52,28 +56,57 @@ bool HarmonicsProcessor::acceptsMidi() const { return false; }
 bool HarmonicsProcessor::producesMidi() const { return false; }
 bool HarmonicsProcessor::hasEditor() const { return true; }
 // The factory bank is the program list hosts show in their preset menus.
-int HarmonicsProcessor::getNumPrograms() { return (int) factoryBank.size(); }
+int HarmonicsProcessor::getNumPrograms() { return presets.numPrograms(); }
+const juce::String HarmonicsProcessor::getProgramName (int index) { return presets.programName (index); }
 
 int HarmonicsProcessor::getCurrentProgram()
 {
-    if (! loadedPreset.isFactory())
-        return 0;
-    const auto name = loadedPreset.name();
-    for (size_t i = 0; i < factoryBank.size(); ++i)
-        if (factoryBank[i].name == name)
-            return (int) i;
-    return 0;
+    const int pending = pendingProgram.load();
+    return pending >= 0 ? pending : presets.currentProgram();
 }
 
+// A host's program change is the host's, not a step of the editor's history. JUCE's VST3
+// wrapper tells the host at once of values set on the message thread, but queues values set on
+// any other thread and hands them over with a later block, where they would overwrite a session
+// the host restores in between: there, a program change from another thread is made with the
+// next turn of the message loop (and a session restored first cancels it). Other formats take
+// it at once (JUCE's LV2 host may replace the instance before the message loop turns).
 void HarmonicsProcessor::setCurrentProgram (int index)
 {
-    if (index >= 0 && index < (int) factoryBank.size())
-        applyPreset (factoryBank[(size_t) index]);
+    if (index < 0 || index >= presets.numPrograms())
+        return;
+    if (wrapperType == wrapperType_VST3 && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingProgram.store (index);
+        triggerAsyncUpdate();
+        return;
+    }
+    pendingProgram.store (-1);
+    if (index == presets.currentProgram() && ! presets.isModified())
+        return;
+    {
+        const vuruvidad::UndoHistory::ScopedIgnore notTheEditors (history);
+        presets.selectProgram (index);
+    }
+    programShown = index;
+    // VST3 hosts read every value again.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true));
 }
 
-const juce::String HarmonicsProcessor::getProgramName (int index)
+void HarmonicsProcessor::handleAsyncUpdate()
 {
-    return index >= 0 && index < (int) factoryBank.size() ? factoryBank[(size_t) index].name : juce::String();
+    if (const int pending = pendingProgram.load(); pending >= 0)
+        setCurrentProgram (pending);
+}
+
+// A preset loaded in the editor moves the host's program too (VST3 hosts show it).
+void HarmonicsProcessor::loadedPresetChanged()
+{
+    const int program = presets.currentProgram();
+    if (program == programShown)
+        return;
+    programShown = program;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void HarmonicsProcessor::changeProgramName (int, const juce::String&) {} // the factory bank keeps its names
@@ -246,10 +279,7 @@ float HarmonicsProcessor::keepTarget() const noexcept
 //==============================================================================
 void HarmonicsProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    SessionState::PresetNote note;
-    note.name = loadedPreset.name();
-    note.modified = loadedPreset.isModified (parameters);
-    session.save (destData, note);
+    session.save (destData, presets.note(), comparison.note());
 }
 
 void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -259,69 +289,14 @@ void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
-    SessionState::PresetNote note;
-    if (! session.load (data, sizeInBytes, note))
+    SessionState::PresetNote presetNote;
+    SessionState::ComparisonNote comparisonNote;
+    if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
         return false;
+    pendingProgram.store (-1); // the session came later than a program change not yet made
     typeLink.recapture();
-
-    if (! note.saved)
-    {
-        // Sessions from before presets: "Default", modified where they differ from it.
-        markLoaded (factoryBank.front());
-    }
-    else
-    {
-        // Looked up by name only: a session never makes the plug-in open a file it names.
-        const auto named = presetNamed (note.name, parameters, presetLibrary);
-        if (! note.modified)
-        {
-            Preset preset = named.value_or (Preset {});
-            preset.name = note.name;
-            loadedPreset.set (preset, currentValues (parameters)); // the session holds the preset's values
-        }
-        else if (named.has_value())
-        {
-            markLoaded (*named);
-        }
-        else
-        {
-            loadedPreset.setUnknown (note.name);
-        }
-    }
+    presets.reconcile (presetNote);
+    comparison.reconcile (comparisonNote);
+    history.clear();
     return true;
-}
-
-// The values the parameters take for these: snapped to their steps, as loading would leave them.
-PresetValues HarmonicsProcessor::heldAsParameters (const PresetValues& values) const
-{
-    PresetValues held {};
-    for (size_t i = 0; i < held.size(); ++i)
-    {
-        const auto* p = parameters.getParameter (ids::all[i]);
-        held[i] = p->convertFrom0to1 (p->convertTo0to1 (values[i]));
-    }
-    return held;
-}
-
-void HarmonicsProcessor::applyPreset (const Preset& preset)
-{
-    for (size_t i = 0; i < preset.values.size(); ++i)
-    {
-        if (std::strcmp (ids::all[i], ids::bypass) == 0)
-            continue; // the host's bypass stays the host's
-        auto* p = parameters.getParameter (ids::all[i]);
-        const float target = p->convertTo0to1 (preset.values[i]);
-        if (p->getValue() == target)
-            continue;
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (target);
-        p->endChangeGesture();
-    }
-    typeLink.recapture(); // a preset's band types stand as they are, linked or not
-    loadedPreset.set (preset, currentValues (parameters));
-}
-
-void HarmonicsProcessor::presetStored (const Preset& preset)
-{
-    markLoaded (preset);
 }

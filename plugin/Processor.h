@@ -3,12 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "Band.h"
-#include "EditorTaps.h"
-#include "Parameters.h"
-#include "Presets.h"
-#include "SessionState.h"
-#include "TypeLink.h"
+#include "plugin/dsp/Band.h"
+#include "plugin/dsp/EditorTaps.h"
+#include "plugin/state/Parameters.h"
+#include "plugin/state/UndoHistory.h"
+#include "plugin/state/SessionState.h"
+#include "plugin/state/TypeLink.h"
 
 #include <array>
 #include <atomic>
@@ -19,7 +19,9 @@
 // reads the parameters; the stages live in Band, plugin/dsp/, EditorTaps, SessionState and
 // TypeLink.
 class HarmonicsProcessor : public juce::AudioProcessor,
-                           public juce::Timer
+                           public juce::Timer,
+                           private juce::AsyncUpdater,
+                           private vuruvidad::PresetManager::Listener
 {
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
@@ -65,23 +67,11 @@ public:
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);
 
-    // Presets. The factory bank is also the host's program list (program 0, "Default", the
-    // defaults). Loading sets every parameter that changes, except the host's bypass, inside a
-    // gesture, so hosts record it. Not for the audio thread.
-    const std::vector<vuruvidad::Preset>& getFactoryPresets() const noexcept { return factoryBank; }
-    void applyPreset (const vuruvidad::Preset& preset);
-    const vuruvidad::LoadedPreset& getLoadedPreset() const noexcept { return loadedPreset; }
-    bool isPresetModified() const { return loadedPreset.isModified (parameters); }
-    // The user's preset folder (tests and the render tool may point it elsewhere).
-    const vuruvidad::PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
-    void setPresetFolder (const juce::File& folder) { presetLibrary = vuruvidad::PresetLibrary (folder); }
-    // After a Save As or Rename: the loaded preset is the one stored (a Rename keeps what is
-    // modified still modified).
-    void presetStored (const vuruvidad::Preset& preset);
-    // After the loaded user preset's file is deleted: the settings stay, measured against "Default".
-    void presetDeleted() { markLoaded (factoryBank.front()); }
-
     juce::AudioProcessorValueTreeState parameters;
+    // Presets (the factory bank is the host's program list), A/B and the editor's undo history.
+    vuruvidad::PresetManager presets;
+    vuruvidad::Comparison comparison;
+    vuruvidad::UndoHistory history;
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
     vuruvidad::EditorTaps taps;
@@ -104,15 +94,14 @@ public:
     vuruvidad::SplitFrequencies effectiveSplits() const noexcept;
 
 private:
+    void handleAsyncUpdate() override;
+    void loadedPresetChanged() override;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
 
     vuruvidad::ParameterReadings readings;
     vuruvidad::SessionState session;
     vuruvidad::TypeLink typeLink;
-    std::vector<vuruvidad::Preset> factoryBank;
-    vuruvidad::PresetLibrary presetLibrary;
-    vuruvidad::LoadedPreset loadedPreset;
 
     int maxBlockSize = 512;
     const vuruvidad::EngineForms* engine = &vuruvidad::vectorEngine();
@@ -126,9 +115,9 @@ private:
     float keepGain = 1.0f; // and the ramp of the unshaped band kept (see keepTarget)
 
     float keepTarget() const noexcept;
-    vuruvidad::PresetValues heldAsParameters (const vuruvidad::PresetValues& values) const;
-    // The loaded preset is now this one, measured against its values; no parameter changes.
-    void markLoaded (const vuruvidad::Preset& preset) { loadedPreset.set (preset, heldAsParameters (preset.values)); }
+
+    std::atomic<int> pendingProgram { -1 };      // a host's program change, made on the message thread
+    int programShown = 0;                        // the program the host was last told of
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

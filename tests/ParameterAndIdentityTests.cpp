@@ -134,7 +134,7 @@ TEST (Identity, FixedAnswersToTheHost)
     EXPECT_EQ (p.getBypassParameter(), p.parameters.getParameter ("bypass"));
 
     // The programs are the factory bank; program 0 is "Default", the defaults.
-    const auto& bank = p.getFactoryPresets();
+    const auto& bank = p.presets.factoryBank();
     ASSERT_EQ (p.getNumPrograms(), (int) bank.size());
     EXPECT_GE (p.getNumPrograms(), 16);
     EXPECT_EQ (p.getCurrentProgram(), 0);

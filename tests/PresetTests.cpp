@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 
 #include "DemoSignal.h"
-#include "plugin/Presets.h"
+#include "plugin/state/Presets.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ PresetValues someValues (const HarmonicsProcessor& p)
 TEST (Presets, FactoryBankOnTheDemo)
 {
     HarmonicsProcessor names;
-    const auto& bank = names.getFactoryPresets();
+    const auto& bank = names.presets.factoryBank();
     ASSERT_GE (bank.size(), 16u);
     EXPECT_EQ (bank.front().name, "Default");
     EXPECT_EQ (bank.front().values, defaultValues (names.parameters));
@@ -90,11 +90,11 @@ TEST (Presets, FactoryBankOnTheDemo)
         EXPECT_FALSE (preset.name.containsAnyOf ("\"\\<>")); // LV2 hosts read the names from Turtle
 
         auto p = makeProcessor ({}, kDemoRate, 512, true);
-        p->applyPreset (preset);
+        p->presets.apply (preset);
         p->getTypeLink().apply();
         expectHolds (*p, preset.values, preset.name);
-        EXPECT_FALSE (p->isPresetModified());
-        EXPECT_EQ (p->getLoadedPreset().name(), preset.name);
+        EXPECT_FALSE (p->presets.isModified());
+        EXPECT_EQ (p->presets.loadedName(), preset.name);
         const bool matched = preset.values[(size_t) parameterIndex (ids::match)] == (float) choices::matchOn;
         EXPECT_EQ (matched, preset.description.contains ("level-matched"));
 
@@ -152,16 +152,16 @@ TEST (Presets, FactoryBankOnTheDemo)
 TEST (Presets, ModifiedMarkerAndPreviousSessions)
 {
     HarmonicsProcessor p;
-    const auto& bank = p.getFactoryPresets();
-    EXPECT_EQ (p.getLoadedPreset().name(), "Default");
-    EXPECT_FALSE (p.isPresetModified());
+    const auto& bank = p.presets.factoryBank();
+    EXPECT_EQ (p.presets.loadedName(), "Default");
+    EXPECT_FALSE (p.presets.isModified());
 
-    p.applyPreset (bank[3]);
-    EXPECT_FALSE (p.isPresetModified());
+    p.presets.apply (bank[3]);
+    EXPECT_FALSE (p.presets.isModified());
     setParam (p, ids::bypass, 1.0f); // the host's bypass is no part of a preset
-    EXPECT_FALSE (p.isPresetModified());
+    EXPECT_FALSE (p.presets.isModified());
     setParam (p, ids::drive, 17.3f);
-    EXPECT_TRUE (p.isPresetModified());
+    EXPECT_TRUE (p.presets.isModified());
     EXPECT_EQ (p.getCurrentProgram(), 3);
 
     // A session keeps the preset's name and that it was modified, and so does a reload.
@@ -169,14 +169,14 @@ TEST (Presets, ModifiedMarkerAndPreviousSessions)
     p.getStateInformation (session);
     HarmonicsProcessor restored;
     ASSERT_TRUE (restored.loadState (session.getData(), (int) session.getSize()));
-    EXPECT_EQ (restored.getLoadedPreset().name(), bank[3].name);
-    EXPECT_TRUE (restored.isPresetModified());
+    EXPECT_EQ (restored.presets.loadedName(), bank[3].name);
+    EXPECT_TRUE (restored.presets.isModified());
     EXPECT_EQ (restored.getCurrentProgram(), 3);
     setParam (restored, ids::drive, bank[3].values[(size_t) parameterIndex (ids::drive)]);
-    EXPECT_FALSE (restored.isPresetModified()); // back at the preset's values
+    EXPECT_FALSE (restored.presets.isModified()); // back at the preset's values
 
-    restored.applyPreset (bank[3]);
-    EXPECT_FALSE (restored.isPresetModified());
+    restored.presets.apply (bank[3]);
+    EXPECT_FALSE (restored.presets.isModified());
     EXPECT_FLOAT_EQ (getParam (restored, ids::bypass), 1.0f);
 
     // A session of a release before presets: "Default", modified where it differs from it.
@@ -185,10 +185,10 @@ TEST (Presets, ModifiedMarkerAndPreviousSessions)
         juce::MemoryBlock old;
         ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile (file).loadFileAsData (old));
         HarmonicsProcessor q;
-        q.applyPreset (bank[5]);
+        q.presets.apply (bank[5]);
         ASSERT_TRUE (q.loadState (old.getData(), (int) old.getSize()));
-        EXPECT_EQ (q.getLoadedPreset().name(), "Default") << file;
-        EXPECT_EQ (q.isPresetModified(), modified) << file;
+        EXPECT_EQ (q.presets.loadedName(), "Default") << file;
+        EXPECT_EQ (q.presets.isModified(), modified) << file;
     }
 
     // A modified preset the session names but nobody has any more reads as modified.
@@ -198,17 +198,17 @@ TEST (Presets, ModifiedMarkerAndPreviousSessions)
     juce::MemoryBlock edited;
     juce::AudioProcessor::copyXmlToBinary (*xml, edited);
     HarmonicsProcessor orphan;
-    orphan.setPresetFolder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-vx-folder"));
+    orphan.presets.setLibraryFolder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-vx-folder"));
     ASSERT_TRUE (orphan.loadState (edited.getData(), (int) edited.getSize()));
-    EXPECT_EQ (orphan.getLoadedPreset().name(), "Gone Since");
-    EXPECT_TRUE (orphan.isPresetModified());
+    EXPECT_EQ (orphan.presets.loadedName(), "Gone Since");
+    EXPECT_TRUE (orphan.presets.isModified());
 }
 
 // Loading sets each parameter that changes inside a gesture, and no other.
 TEST (Presets, LoadingIsOneGesturePerChangedParameter)
 {
     HarmonicsProcessor p;
-    const auto& preset = p.getFactoryPresets()[1];
+    const auto& preset = p.presets.factoryBank()[1];
     struct Counter : juce::AudioProcessorParameter::Listener
     {
         int begins = 0, ends = 0, changes = 0;
@@ -219,7 +219,7 @@ TEST (Presets, LoadingIsOneGesturePerChangedParameter)
     for (size_t i = 0; i < counters.size(); ++i)
         p.parameters.getParameter (ids::all[i])->addListener (&counters[i]);
     const auto before = currentValues (p.parameters);
-    p.applyPreset (preset);
+    p.presets.apply (preset);
     for (size_t i = 0; i < counters.size(); ++i)
     {
         p.parameters.getParameter (ids::all[i])->removeListener (&counters[i]);
@@ -240,8 +240,9 @@ TEST (Presets, FileRoundTripUnderADecimalCommaLocale)
     HarmonicsProcessor p;
     const PresetLibrary library (temp.folder);
     const auto values = someValues (p);
-    juce::File file;
-    ASSERT_TRUE (library.save ("Round Trip", values, &file).wasOk());
+    const auto saved = library.save ("Round Trip", values);
+    ASSERT_TRUE (saved.ok());
+    const auto file = saved.file;
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("value=\"13.7\"")) << text;
     EXPECT_TRUE (text.contains ("version=\"")) << text;
@@ -253,7 +254,7 @@ TEST (Presets, FileRoundTripUnderADecimalCommaLocale)
     EXPECT_EQ (read.values, values);
     EXPECT_EQ (read.file, file);
 
-    p.applyPreset (read);
+    p.presets.apply (read);
     expectHolds (p, values, "applied");
 }
 
@@ -393,8 +394,9 @@ TEST (Presets, UnsafeNamesStayInTheFolder)
     };
     for (const auto& name : names)
     {
-        juce::File file;
-        ASSERT_TRUE (library.save (name, defaultValues (p.parameters), &file).wasOk()) << name;
+        const auto saved = library.save (name, defaultValues (p.parameters));
+        ASSERT_TRUE (saved.ok()) << name;
+        const auto file = saved.file;
         EXPECT_EQ (file.getParentDirectory(), folder) << name;
         const auto stem = file.getFileNameWithoutExtension();
         EXPECT_LE (stem.length(), PresetLibrary::kMaxFileNameLength);
@@ -421,8 +423,8 @@ TEST (Presets, ConcurrentSavesOfOneName)
 {
     TempFolder temp;
     HarmonicsProcessor first, second;
-    first.setPresetFolder (temp.folder);
-    second.setPresetFolder (temp.folder);
+    first.presets.setLibraryFolder (temp.folder);
+    second.presets.setLibraryFolder (temp.folder);
     const PresetLibrary library (temp.folder);
     auto a = someValues (first);
     auto b = defaultValues (first.parameters);
@@ -432,7 +434,7 @@ TEST (Presets, ConcurrentSavesOfOneName)
     auto writer = [&] (const HarmonicsProcessor& instance, const PresetValues& values)
     {
         for (int i = 0; i < 300; ++i)
-            if (instance.getPresetLibrary().save ("Shared", values).failed())
+            if (! instance.presets.library().save ("Shared", values).ok())
                 ++failedSaves;
     };
     std::thread one (writer, std::cref (first), a), two (writer, std::cref (second), b);
@@ -462,30 +464,37 @@ TEST (Presets, LibraryRenameDeleteAndLookup)
 {
     TempFolder temp;
     HarmonicsProcessor p;
-    p.setPresetFolder (temp.folder);
-    const auto& library = p.getPresetLibrary();
-    ASSERT_TRUE (library.save ("Mine", someValues (p)).wasOk());
-    Preset mine;
-    ASSERT_TRUE (findPreset ("Mine", p.parameters, library, mine).wasOk());
-    EXPECT_FALSE (mine.isFactory());
+    p.presets.setLibraryFolder (temp.folder);
+    const auto& library = p.presets.library();
+    ASSERT_TRUE (library.save ("Mine", someValues (p)).ok());
+    auto mine = findPreset ("Mine", p.parameters, library);
+    ASSERT_TRUE (mine.found());
+    EXPECT_FALSE (mine.preset.isFactory());
 
-    juce::File renamed;
-    ASSERT_TRUE (library.rename (mine, "Yours", &renamed).wasOk());
-    EXPECT_FALSE (mine.file.exists());
-    Preset yours;
-    ASSERT_TRUE (findPreset ("Yours", p.parameters, library, yours).wasOk());
-    EXPECT_EQ (yours.values, mine.values);
-    EXPECT_EQ (yours.file, renamed);
-    EXPECT_TRUE (findPreset ("Mine", p.parameters, library, mine).failed());
-    EXPECT_TRUE (findPreset (renamed.getFullPathName(), p.parameters, library, mine).wasOk());
+    const auto renamed = library.rename (mine.preset, "Yours");
+    ASSERT_TRUE (renamed.ok());
+    EXPECT_FALSE (mine.preset.file.exists());
+    const auto yours = findPreset ("Yours", p.parameters, library);
+    ASSERT_TRUE (yours.found());
+    EXPECT_EQ (yours.preset.values, mine.preset.values);
+    EXPECT_EQ (yours.preset.file, renamed.file);
+    EXPECT_EQ (findPreset ("Mine", p.parameters, library).problem, PresetSearch::Problem::noSuchName);
+    EXPECT_TRUE (findPreset (renamed.file.getFullPathName(), p.parameters, library).found());
+    EXPECT_EQ (findPreset ("missing.vxpreset", p.parameters, library).problem, PresetSearch::Problem::unreadableFile);
 
-    Preset factory;
-    ASSERT_TRUE (findPreset ("Bus Glue", p.parameters, library, factory).wasOk());
-    EXPECT_TRUE (factory.isFactory());
-    EXPECT_TRUE (library.rename (factory, "X").failed());
-    EXPECT_TRUE (library.remove (factory).failed());
+    // The library keeps the rules itself, whichever view or tool calls it.
+    const auto factory = findPreset ("Bus Glue", p.parameters, library);
+    ASSERT_TRUE (factory.found());
+    EXPECT_TRUE (factory.preset.isFactory());
+    EXPECT_EQ (library.rename (factory.preset, "X").problem, PresetProblem::factoryPreset);
+    EXPECT_EQ (library.remove (factory.preset).problem, PresetProblem::factoryPreset);
+    for (const char* taken : { "Bus Glue", "bus glue", "  Default " })
+        EXPECT_EQ (library.save (taken, someValues (p)).problem, PresetProblem::factoryName) << taken;
+    EXPECT_EQ (library.rename (yours.preset, "Air").problem, PresetProblem::factoryName);
+    EXPECT_EQ (library.save ("   ", someValues (p)).problem, PresetProblem::noName);
+    EXPECT_EQ (library.userPresets (p.parameters).size(), 1u);
 
-    ASSERT_TRUE (library.remove (yours).wasOk());
+    ASSERT_TRUE (library.remove (yours.preset).ok());
     EXPECT_TRUE (library.userPresets (p.parameters).empty());
 
     // A folder that cannot be made (a file stands in its way): a clear reason, no crash.
@@ -493,8 +502,8 @@ TEST (Presets, LibraryRenameDeleteAndLookup)
     blocker.replaceWithText ("x");
     const PresetLibrary blocked (blocker.getChildFile ("Presets"));
     const auto result = blocked.save ("Anything", someValues (p));
-    EXPECT_TRUE (result.failed());
-    EXPECT_TRUE (result.getErrorMessage().startsWith ("Cannot create the preset folder")) << result.getErrorMessage();
+    EXPECT_EQ (result.problem, PresetProblem::cannotCreateFolder);
+    EXPECT_TRUE (result.message().startsWith ("Cannot create the preset folder")) << result.message();
     EXPECT_TRUE (blocked.userPresets (p.parameters).empty());
 }
 
@@ -519,39 +528,40 @@ TEST (Presets, SessionsFindTheirUserPresetByName)
 {
     TempFolder temp;
     HarmonicsProcessor p;
-    p.setPresetFolder (temp.folder);
-    juce::File file;
-    ASSERT_TRUE (p.getPresetLibrary().save ("Mine", someValues (p), &file).wasOk());
+    p.presets.setLibraryFolder (temp.folder);
+    const auto saved = p.presets.library().save ("Mine", someValues (p));
+    ASSERT_TRUE (saved.ok());
+    const auto file = saved.file;
     Preset mine;
     ASSERT_TRUE (readPresetFile (file, p.parameters, mine).wasOk());
-    p.applyPreset (mine);
+    p.presets.apply (mine);
 
     auto reload = [&temp] (HarmonicsProcessor& from)
     {
         juce::MemoryBlock session;
         from.getStateInformation (session);
         auto to = std::make_unique<HarmonicsProcessor>();
-        to->setPresetFolder (temp.folder);
+        to->presets.setLibraryFolder (temp.folder);
         EXPECT_TRUE (to->loadState (session.getData(), (int) session.getSize()));
         return to;
     };
     auto unmodified = reload (p);
-    EXPECT_EQ (unmodified->getLoadedPreset().file(), file);
-    EXPECT_FALSE (unmodified->isPresetModified());
+    EXPECT_EQ (unmodified->presets.loaded().preset.file, file);
+    EXPECT_FALSE (unmodified->presets.isModified());
 
     setParam (p, ids::drive, 2.0f);
     auto modified = reload (p);
-    EXPECT_EQ (modified->getLoadedPreset().file(), file);
-    EXPECT_TRUE (modified->isPresetModified());
+    EXPECT_EQ (modified->presets.loaded().preset.file, file);
+    EXPECT_TRUE (modified->presets.isModified());
     setParam (*modified, ids::drive, 13.7f); // back at the preset's value
-    EXPECT_FALSE (modified->isPresetModified());
+    EXPECT_FALSE (modified->presets.isModified());
 
     Preset asPath = mine;
     asPath.name = file.getFullPathName();
-    p.applyPreset (asPath);
+    p.presets.apply (asPath);
     setParam (p, ids::drive, 2.0f);
     auto byPath = reload (p);
-    EXPECT_EQ (byPath->getLoadedPreset().name(), file.getFullPathName());
-    EXPECT_EQ (byPath->getLoadedPreset().file(), juce::File());
-    EXPECT_TRUE (byPath->isPresetModified());
+    EXPECT_EQ (byPath->presets.loadedName(), file.getFullPathName());
+    EXPECT_EQ (byPath->presets.loaded().preset.file, juce::File());
+    EXPECT_TRUE (byPath->presets.isModified());
 }

@@ -1,7 +1,7 @@
 #include "RenderTool.h"
 #include "SoundFiles.h"
 #include "TestHelpers.h"
-#include "plugin/Presets.h"
+#include "plugin/state/Presets.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -521,7 +521,7 @@ TEST_F (RenderTool, PresetsByNameAndFile)
     ASSERT_EQ (render ({ "--list-presets" }), 0);
     const auto listed = juce::String (out.str());
     HarmonicsProcessor p;
-    for (const auto& preset : p.getFactoryPresets())
+    for (const auto& preset : p.presets.factoryBank())
         EXPECT_TRUE (listed.contains (preset.name) && listed.contains (preset.description)) << preset.name;
     EXPECT_TRUE (listed.contains (userFolder.getFullPathName()));
     EXPECT_TRUE (listed.contains ("Soft Crunch  (Soft Crunch.vxpreset)")) << listed;

@@ -49,13 +49,14 @@ TEST (State, RoundTripThroughTheByteForm)
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    // The loaded preset's name and whether it was modified; the parameters are the children.
+    // The loaded preset's name and whether it was modified; the parameters are the children,
+    // then the A/B slot that is not playing.
     EXPECT_EQ (xml->getNumAttributes(), 2);
     EXPECT_EQ (xml->getStringAttribute ("preset"), "Default");
     EXPECT_EQ (xml->getStringAttribute ("presetModified"), "1");
-    EXPECT_EQ (xml->getNumChildElements(), vuruvidad::ids::numParameters);
-    for (auto* child : xml->getChildIterator())
-        EXPECT_EQ (child->getTagName(), "PARAM");
+    EXPECT_EQ (xml->getNumChildElements(), vuruvidad::ids::numParameters + 1);
+    for (int i = 0; i < xml->getNumChildElements(); ++i)
+        EXPECT_EQ (xml->getChildElement (i)->getTagName(), i < vuruvidad::ids::numParameters ? "PARAM" : "COMPARISON");
     EXPECT_NEAR (xml->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 13.7, 1e-5);
 
     HarmonicsProcessor restored;

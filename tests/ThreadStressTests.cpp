@@ -3,7 +3,8 @@
 // editor open. Run under ThreadSanitizer by scripts/tsan.sh; here it checks that nothing breaks.
 #include "TestHelpers.h"
 #include "gui/GuiTestSupport.h"
-#include "plugin/HarmonicsView.h"
+#include "plugin/Entry.h"
+#include "plugin/editor/HarmonicsEditor.h"
 
 #include <gtest/gtest.h>
 

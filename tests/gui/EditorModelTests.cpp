@@ -2,7 +2,7 @@
 // tree made here.
 #include "GuiTestSupport.h"
 
-#include "plugin/HarmonicsView.h"
+#include "plugin/editor/HarmonicsEditor.h"
 #include "framework/ScaledEditor.h"
 
 using namespace gui_testing;

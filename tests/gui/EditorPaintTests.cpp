@@ -2,7 +2,8 @@
 #include "GuiTestSupport.h"
 
 #include "framework/Palette.h"
-#include "plugin/HarmonicsView.h"
+#include "plugin/Entry.h"
+#include "plugin/editor/HarmonicsEditor.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,8 @@
 #include "../AllocationGuard.h"
 #include "../TestHelpers.h"
 #include "framework/Fonts.h"
-#include "plugin/HarmonicsView.h"
+#include "plugin/Entry.h"
+#include "plugin/editor/HarmonicsEditor.h"
 
 #include <cstdlib>
 
@@ -676,7 +677,7 @@ TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
         SCOPED_TRACE (size);
         HarmonicsProcessor p;
         TempFolder temp;
-        p.setPresetFolder (temp.file ("Presets"));
+        p.presets.setLibraryFolder (temp.file ("Presets"));
         temp.file ("size.txt").replaceWithText (size);
         Window w (p, temp.file ("size.txt"));
         auto& product = w.product();
@@ -714,11 +715,11 @@ TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
             return std::pair { image, w.scaled().getLocalArea (&bar, bar.getLocalBounds()) };
         };
 
-        p.applyPreset (p.getFactoryPresets()[1]);
+        p.presets.apply (p.presets.factoryBank()[1]);
         auto [clean, onScreen] = barPixels();
         EXPECT_EQ (bar.getShownName(), "Bus Glue");
         EXPECT_FALSE (bar.showsModified());
-        EXPECT_EQ (bar.getTooltip(), "Bus Glue\n" + p.getFactoryPresets()[1].description);
+        EXPECT_EQ (bar.getTooltip(), "Bus Glue\n" + p.presets.factoryBank()[1].description);
         EXPECT_NEAR (onScreen.getWidth(), area.getWidth() * juce::String (size).getIntValue() / 100, 2);
         EXPECT_GT (countPixels (clean, onScreen, isCream), 20);
         EXPECT_EQ (countPixels (clean, onScreen, isOrange), 0);
@@ -739,11 +740,11 @@ TEST (PresetBar, MenuAndArrowsWrap)
 {
     HarmonicsProcessor p;
     TempFolder temp;
-    p.setPresetFolder (temp.file ("Presets"));
-    ASSERT_TRUE (p.getPresetLibrary().save ("Zed", vuruvidad::currentValues (p.parameters)).wasOk());
+    p.presets.setLibraryFolder (temp.file ("Presets"));
+    ASSERT_TRUE (p.presets.library().save ("Zed", vuruvidad::currentValues (p.parameters)).ok());
     Window w (p, temp.file ("size.txt"));
     auto& bar = w.product().getPresetBar();
-    const auto& bank = p.getFactoryPresets();
+    const auto& bank = p.presets.factoryBank();
 
     auto entries = menuEntries (bar);
     std::vector<juce::String> expected { "Factory" };
@@ -797,7 +798,7 @@ TEST (PresetBar, SaveRenameDeleteAndProblems)
     HarmonicsProcessor p;
     TempFolder temp;
     const auto folder = temp.file ("Presets");
-    p.setPresetFolder (folder);
+    p.presets.setLibraryFolder (folder);
     Window w (p, temp.file ("size.txt"));
     auto& bar = w.product().getPresetBar();
     testing_support::setParam (p, "drive", 7.5f);
@@ -839,7 +840,7 @@ TEST (PresetBar, SaveRenameDeleteAndProblems)
 
     // A file where the folder should be: the save fails, and the bar says so in orange.
     temp.file ("blocked").replaceWithText ("x");
-    p.setPresetFolder (temp.file ("blocked").getChildFile ("Presets"));
+    p.presets.setLibraryFolder (temp.file ("blocked").getChildFile ("Presets"));
     bar.menuItemChosen (PresetBar::kSaveAsItem);
     type (bar, "Nowhere", juce::KeyPress::returnKey);
     EXPECT_TRUE (bar.getMessage().startsWith ("Cannot create the preset folder")) << bar.getMessage();
@@ -856,7 +857,7 @@ TEST (PresetBar, NameEntryAndTypingInAnEmbeddedWindow)
 {
     HarmonicsProcessor p;
     TempFolder temp;
-    p.setPresetFolder (temp.file ("Presets"));
+    p.presets.setLibraryFolder (temp.file ("Presets"));
     Window w (p, temp.file ("size.txt"));
     auto& bar = w.product().getPresetBar();
 

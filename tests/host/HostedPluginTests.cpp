@@ -251,7 +251,7 @@ TEST_P (Hosted, IdentityAndParameters)
 TEST_P (Hosted, ProgramsAreTheFactoryBank)
 {
     HarmonicsProcessor names;
-    const auto& bank = names.getFactoryPresets();
+    const auto& bank = names.presets.factoryBank();
     {
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
@@ -284,7 +284,7 @@ TEST_P (Hosted, ProgramsAreTheFactoryBank)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         for (const auto& preset : bank)
             if (preset.name == name)
-                inEditor.applyPreset (preset);
+                inEditor.presets.apply (preset);
 
         std::vector<std::vector<float>> hostedOut { testSignal (24000, 0), testSignal (24000, 1) };
         auto inEditorOut = hostedOut;
@@ -547,15 +547,24 @@ protected:
             p.setCurrentProgram (program);
     }
 
-    // JUCE's LV2 host spreads a parameter's value evenly between the Turtle's minimum and
-    // maximum, where ours follows the parameter's own skew: compare in our terms.
+    // A value as the plug-in takes it: on the parameter's grid (a host may hold 0.67 for a
+    // switch that is on). JUCE's LV2 host spreads a value evenly between the Turtle's minimum
+    // and maximum, where ours follows the parameter's skew, and sends a choice as the integer
+    // below its value and a switch as on above one half.
     static float asOurs (juce::AudioProcessorParameter& ours, float hostedValue)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&ours);
-        if (! isLv2() || ranged == nullptr)
+        if (ranged == nullptr)
             return hostedValue;
         const auto& range = ranged->getNormalisableRange();
-        return ranged->convertTo0to1 (range.start + hostedValue * (range.end - range.start));
+        if (! isLv2())
+            return ranged->convertTo0to1 (range.snapToLegalValue (ranged->convertFrom0to1 (hostedValue)));
+        float plain = range.start + hostedValue * (range.end - range.start);
+        if (ours.isBoolean())
+            plain = plain > 0.5f ? 1.0f : 0.0f;
+        else if (dynamic_cast<juce::AudioParameterChoice*> (&ours) != nullptr)
+            plain = std::trunc (plain);
+        return ranged->convertTo0to1 (range.snapToLegalValue (plain));
     }
 
     HostView hostView (juce::AudioProcessor& p) const
@@ -591,21 +600,30 @@ protected:
         return count;
     }
 
-    // Every parameter but the host's bypass at a random value, in the host's order: the VST3
-    // "Program" comes last there, and an LV2 host's program is picked last too.
+    // Every parameter but the host's bypass at a random value, in the host's order, where the
+    // VST3 "Program" comes last. (LV2 has no program parameter: its hosts load a program as a
+    // preset state, not as a value among the others.)
     void randomise (juce::AudioProcessor& p, juce::Random& rng)
     {
         for (auto* param : p.getParameters())
-            if (param != p.getBypassParameter() && param != programParameter (p))
+            if (param != p.getBypassParameter())
                 param->setValueNotifyingHost (rng.nextFloat());
-        pickProgram (p, rng.nextInt (p.getNumPrograms()));
     }
 
-    // A few blocks and the message loop between them, as a playing host runs.
+    // A few blocks and the message loop between them, as a playing host runs (prepared once:
+    // JUCE's LV2 host makes a new instance each time it prepares).
     static void play (juce::AudioProcessor& p)
     {
+        if (p.getBlockSize() != 64)
+            p.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
         for (int i = 0; i < 3; ++i)
-            runOneBlock (p);
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
     }
 
     std::unique_ptr<juce::AudioPluginInstance> reloaded (juce::AudioProcessor& from)
@@ -625,9 +643,9 @@ protected:
     HostView valuesOfProgram (const juce::String& name)
     {
         HarmonicsProcessor inEditor;
-        for (const auto& preset : inEditor.getFactoryPresets())
+        for (const auto& preset : inEditor.presets.factoryBank())
             if (preset.name == name)
-                inEditor.applyPreset (preset);
+                inEditor.presets.apply (preset);
         HostView view;
         for (auto* ours : inEditor.getParameters())
         {
@@ -667,18 +685,22 @@ TEST_P (HostedPrograms, AProgramPickedByTheHostShowsItsValues)
 }
 
 // The plug-in validators' randomised state test: an earlier state restored over random values
-// (the program among them) gives back exactly the earlier values.
+// (the program among them) gives back exactly the earlier values. JUCE's LV2 host does not always
+// hand its own random values on to the plug-in, so its cached view can differ from what the
+// plug-in holds before the restore as well as after it: there, what the plug-in holds is read
+// from a new instance loaded with its state.
 TEST_P (HostedPrograms, RestoringAStateOverRandomValuesGivesItBack)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     play (*plugin);
+    auto held = [this] (juce::AudioProcessor& p) { return isLv2() ? hostView (*reloaded (p)) : hostView (p); };
     juce::Random rng (20261217);
     for (int round = 0; round < 3; ++round)
     {
         randomise (*plugin, rng);
         play (*plugin);
-        const auto recorded = hostView (*plugin);
+        const auto recorded = held (*plugin);
         juce::MemoryBlock state;
         plugin->getStateInformation (state);
 
@@ -686,7 +708,7 @@ TEST_P (HostedPrograms, RestoringAStateOverRandomValuesGivesItBack)
         play (*plugin);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
         play (*plugin);
-        EXPECT_EQ (differences (hostView (*plugin), recorded, "restored, round " + juce::String (round)), 0);
+        EXPECT_EQ (differences (held (*plugin), recorded, "restored, round " + juce::String (round)), 0);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Band.h"
+#include "plugin/dsp/Band.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "RenderJob.h"
 
-#include "plugin/NumberText.h"
+#include "plugin/state/NumberText.h"
 #include "plugin/Processor.h"
 
 #include <sys/stat.h>
@@ -93,7 +93,7 @@ std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) con
     processor.getTypeLink().apply();
     if (preset)
     {
-        processor.applyPreset (*preset);
+        processor.presets.apply (*preset);
         processor.getTypeLink().apply();
     }
     for (const auto& [id, text] : changes)

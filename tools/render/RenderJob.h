@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SoundFiles.h"
-#include "plugin/Presets.h"
+#include "plugin/state/Presets.h"
 
 #include <juce_core/juce_core.h>
 

@@ -184,9 +184,9 @@ void listPresets (std::ostream& out)
 {
     HarmonicsProcessor processor;
     out << "Factory presets:\n";
-    for (const auto& preset : processor.getFactoryPresets())
+    for (const auto& preset : processor.presets.factoryBank())
         out << "  " << std::left << std::setw (22) << preset.name << preset.description << "\n";
-    const auto& library = processor.getPresetLibrary();
+    const auto& library = processor.presets.library();
     out << "User presets in " << library.getFolder().getFullPathName() << ":\n";
     const auto user = library.userPresets (processor.parameters);
     if (user.empty())
@@ -336,12 +336,11 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
         if (o.preset)
         {
-            Preset preset;
-            const auto found = findPreset (*o.preset, probe.parameters, probe.getPresetLibrary(), preset);
-            if (found.failed())
-                return fail (found.getErrorMessage().toStdString()
-                             + (found.getErrorMessage().startsWith ("no preset named") ? " (see --list-presets)" : ""));
-            settings.preset = std::move (preset);
+            auto search = findPreset (*o.preset, probe.parameters, probe.presets.library());
+            if (! search.found())
+                return fail (search.message (*o.preset).toStdString()
+                             + (search.problem == PresetSearch::Problem::noSuchName ? " (see --list-presets)" : ""));
+            settings.preset = std::move (search.preset);
         }
         if (auto problem = settings.applyTo (probe))
             return fail (*problem);

@@ -18,19 +18,40 @@ void removeTextElements (juce::XmlElement& element)
 // The loaded preset, as attributes of the session's root.
 constexpr const char* presetAttribute = "preset";
 constexpr const char* presetModifiedAttribute = "presetModified";
+
+// The A/B slot that is not active, as a child of the root that earlier releases pass by.
+constexpr const char* comparisonTag = "COMPARISON";
+constexpr const char* activeAttribute = "active";
+constexpr const char* slotValueTag = "VALUE";
 } // namespace
 
-void SessionState::save (juce::MemoryBlock& destData, const PresetNote& preset) const
+void SessionState::save (juce::MemoryBlock& destData, const PresetNote& preset, const ComparisonNote& comparison) const
 {
     auto state = parameters.copyState();
-    // Earlier releases read the parameters only, so these two attributes pass them by.
+    // Earlier releases read the parameters only, so these attributes and the comparison's
+    // element pass them by.
     state.setProperty (presetAttribute, preset.name, nullptr);
     state.setProperty (presetModifiedAttribute, preset.modified ? 1 : 0, nullptr);
-    if (auto xml = state.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+    if (comparison.saved)
+    {
+        auto* slot = xml->createNewChildElement (comparisonTag);
+        slot->setAttribute (activeAttribute, comparison.active == 1 ? "B" : "A");
+        slot->setAttribute (presetAttribute, comparison.preset.name);
+        slot->setAttribute (presetModifiedAttribute, comparison.preset.modified ? 1 : 0);
+        for (size_t i = 0; i < comparison.values.size(); ++i)
+        {
+            auto* value = slot->createNewChildElement (slotValueTag);
+            value->setAttribute ("id", ids::all[i]);
+            value->setAttribute ("value", numberText (comparison.values[i])); // a "." in every locale
+        }
+    }
+    juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset)
+bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset, ComparisonNote& comparison)
 {
     // JUCE's binary XML form: "VC2!", the text length, the text, a zero byte.
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -50,6 +71,14 @@ bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset)
     // Saved as written, the tree keeps its own type even when a session spelled it differently.
     xml->setTagName (juce::String (ids::tree));
     removeTextElements (*xml); // stray text has no place in a parameter tree
+
+    // The comparison's other slot; its values are read once the session's own are known.
+    std::unique_ptr<juce::XmlElement> comparisonXml;
+    if (auto* found = xml->getChildByName (comparisonTag))
+    {
+        comparisonXml = std::make_unique<juce::XmlElement> (*found);
+        xml->deleteAllChildElementsWithTagName (comparisonTag);
+    }
 
     // Every stored value becomes a finite number inside its parameter's range; a value that is
     // not a number keeps the parameter's current value.
@@ -88,6 +117,35 @@ bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset)
         }
     }
     preset = note;
+
+    ComparisonNote slot;
+    if (comparisonXml != nullptr)
+    {
+        // Unknown IDs are ignored; a missing or unreadable value is the session's own.
+        slot.saved = true;
+        slot.active = comparisonXml->getStringAttribute (activeAttribute) == "B" ? 1 : 0;
+        slot.preset.saved = comparisonXml->getStringAttribute (presetAttribute).trim().isNotEmpty();
+        if (slot.preset.saved)
+        {
+            slot.preset.name = comparisonXml->getStringAttribute (presetAttribute).substring (0, 1024);
+            slot.preset.modified = comparisonXml->getIntAttribute (presetModifiedAttribute) != 0;
+        }
+        for (size_t i = 0; i < slot.values.size(); ++i)
+        {
+            const auto* param = parameters.getParameter (ids::all[i]);
+            slot.values[i] = param->convertFrom0to1 (param->getValue());
+        }
+        for (const auto* child : comparisonXml->getChildWithTagNameIterator (slotValueTag))
+        {
+            const int index = parameterIndex (child->getStringAttribute ("id"));
+            const auto parsed = parseFiniteNumber (child->getStringAttribute ("value"));
+            if (index < 0 || ! parsed.has_value())
+                continue;
+            const auto& range = parameters.getParameter (ids::all[(size_t) index])->getNormalisableRange();
+            slot.values[(size_t) index] = (float) std::clamp (*parsed, (double) range.start, (double) range.end);
+        }
+    }
+    comparison = slot;
     return true;
 }
 } // namespace vuruvidad

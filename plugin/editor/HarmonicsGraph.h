@@ -1,25 +1,11 @@
 #pragma once
 
-#include "PresetBar.h"
-#include "Processor.h"
-
-#include "framework/Editor.h"
-#include "framework/ScaledEditor.h"
+#include "plugin/Processor.h"
 
 #include <array>
 
-// The product's own view: the spectrum graph and the editor that frames vx::Editor with the
-// type and link buttons. Declared here so the tests can reach them; only createEditor uses them.
 namespace vuruvidad::view
 {
-// The window the host receives; `scaleSettings` is where the window size is remembered.
-juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::File scaleSettings = vx::uiScaleFile());
-
-// Meter readout of a band level: "-" below -59.5 dB, else the level in whole dB.
-juce::String bandLevelText (float levelDb);
-// The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
-float lowMeterValue (float levelDb);
-
 // A split frequency as the graph's readout shows it: "212 Hz", "4.3 kHz", "12 kHz".
 juce::String frequencyReadout (double hz);
 
@@ -85,43 +71,5 @@ private:
     bool resetting = false; // the press was a double-click's second: the split went back to its default
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsGraph)
-};
-
-// The generic editor on top, the graph below, a type button under each band knob and LINK.
-class HarmonicsEditor : public juce::AudioProcessorEditor,
-                        public juce::Timer
-{
-public:
-    static constexpr int kGraphHeight = 230;
-
-    HarmonicsEditor (HarmonicsProcessor& processor, vx::Editor* editor);
-    ~HarmonicsEditor() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void timerCallback() override;
-    void refresh();
-
-    vx::Editor& getGenericEditor() const noexcept { return *editor; }
-    HarmonicsGraph& getGraph() noexcept { return graph; }
-    juce::TextButton& getModeButton (int band) noexcept { return modeButtons[(size_t) band]; }
-    juce::TextButton& getLinkButton() noexcept { return linkButton; }
-    juce::TextButton& getDeltaButton() noexcept { return deltaButton; }
-    PresetBar& getPresetBar() noexcept { return presetBar; }
-
-private:
-    HarmonicsProcessor& processor;
-    std::unique_ptr<vx::Editor> editor;
-    HarmonicsGraph graph;
-    std::array<juce::TextButton, 3> modeButtons;
-    juce::TextButton linkButton;
-    juce::TextButton deltaButton; // lit while only what the processing adds is heard
-    std::array<juce::RangedAudioParameter*, 3> modeParams {};
-    juce::RangedAudioParameter* linkParam = nullptr;
-    juce::RangedAudioParameter* deltaParam = nullptr;
-    PresetBar presetBar; // in the header, between the latency readout and BYPASS
-    juce::TooltipWindow tooltips { this, 700 };
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)
 };
 } // namespace vuruvidad::view

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <functional>
 
@@ -10,7 +10,8 @@ namespace vuruvidad::view
 // presets, and the loaded preset's name, with a marker while the settings differ from it. A
 // click on the name opens the preset menu; names are typed into the bar itself.
 class PresetBar : public juce::Component,
-                  public juce::SettableTooltipClient
+                  public juce::SettableTooltipClient,
+                  private PresetManager::Listener
 {
 public:
     // Menu item IDs: factory presets from kFirstFactoryItem, user presets from kFirstUserItem.
@@ -30,7 +31,7 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    // Picks up a preset loaded or modified elsewhere (the host, a session); the editor's timer calls it.
+    // Shows the loaded preset as the preset room has it; the room calls it when that changes.
     void refresh();
 
     // Steps through the list, wrapping at both ends.
@@ -73,19 +74,21 @@ private:
         juce::Component::SafePointer<juce::Component> window;
     };
 
+    void loadedPresetChanged() override { refresh(); }
     void takeKeyboardFocusForName (int attemptsLeft);
     void showMessage (const juce::String& text);
     void finishNameEntry (bool accepted);
-    int loadedIndex (const std::vector<Preset>& list) const;
+    // Loads a preset as one step of the editor's history.
+    void load (const Preset& preset);
 
     HarmonicsProcessor& processor;
+    PresetManager& presets;
     juce::TextEditor nameEditor;
     ClickWatcher clickWatcher { *this };
     bool renamingEntry = false;
     juce::String shownName;
     bool shownModified = false;
-    juce::String message;
-    juce::uint32 messageTime = 0;
+    juce::String message; // shown until the next click or for a few seconds
     std::vector<Preset> menuPresets; // the list the open menu was built from
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)

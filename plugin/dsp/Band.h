@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Crossover.h"
-#include "dsp/GeneratorKernel.h"
-#include "dsp/Oversampler.h"
+#include "Crossover.h"
+#include "GeneratorKernel.h"
+#include "Oversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -35,7 +35,7 @@ void drawArrow (juce::Graphics& g, juce::Rectangle<float> area, bool pointsLeft)
 }
 } // namespace
 
-PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p)
+PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p), presets (p.presets)
 {
     nameEditor.setFont (vx::font (12.5f, true));
     nameEditor.setJustification (juce::Justification::centred);
@@ -61,11 +61,13 @@ PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p)
                                                     onConfirmed();
                                             }));
     };
+    presets.addListener (this);
     refresh();
 }
 
 PresetBar::~PresetBar()
 {
+    presets.removeListener (this);
     if (clickWatcher.window != nullptr)
         clickWatcher.window->removeMouseListener (&clickWatcher);
 }
@@ -127,18 +129,14 @@ void PresetBar::paint (juce::Graphics& g)
 
 void PresetBar::refresh()
 {
-    const auto name = printable (processor.getLoadedPreset().name());
-    const bool modified = processor.isPresetModified();
-    bool changed = name != shownName || modified != shownModified;
-    if (message.isNotEmpty() && juce::Time::getMillisecondCounter() - messageTime > kMessageMilliseconds)
-    {
-        message.clear();
-        changed = true;
-    }
+    const auto loaded = presets.loaded();
+    const auto name = printable (loaded.preset.name);
+    const bool modified = presets.isModified();
+    const bool changed = name != shownName || modified != shownModified;
     shownName = name;
     shownModified = modified;
     // The name, and for a factory preset what it is for.
-    const auto description = processor.getLoadedPreset().description();
+    const auto& description = loaded.preset.description;
     setTooltip (message.isNotEmpty() ? message
                                      : name + (modified ? " (modified)" : juce::String())
                                            + (description.isNotEmpty() ? "\n" + description : juce::String()));
@@ -149,9 +147,23 @@ void PresetBar::refresh()
 void PresetBar::showMessage (const juce::String& text)
 {
     message = text;
-    messageTime = juce::Time::getMillisecondCounter();
     setTooltip (text);
     repaint();
+    juce::Timer::callAfterDelay ((int) kMessageMilliseconds, [safe = juce::Component::SafePointer<PresetBar> (this), text]
+    {
+        if (safe != nullptr && safe->message == text)
+        {
+            safe->message.clear();
+            safe->refresh();
+            safe->repaint();
+        }
+    });
+}
+
+void PresetBar::load (const Preset& preset)
+{
+    const UndoHistory::ScopedStep oneStep (processor.history);
+    presets.apply (preset);
 }
 
 void PresetBar::mouseDown (const juce::MouseEvent& e)
@@ -178,32 +190,20 @@ void PresetBar::mouseDown (const juce::MouseEvent& e)
                                });
 }
 
-int PresetBar::loadedIndex (const std::vector<Preset>& list) const
-{
-    const auto& loaded = processor.getLoadedPreset();
-    const auto file = loaded.file();
-    const auto name = loaded.name();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (file != juce::File() ? list[i].file == file : (list[i].isFactory() && list[i].name == name))
-            return (int) i;
-    return -1;
-}
-
 void PresetBar::step (int direction)
 {
-    const auto list = allPresets (processor.parameters, processor.getPresetLibrary());
-    const int n = (int) list.size();
-    const int current = loadedIndex (list);
-    const int next = current < 0 ? (direction > 0 ? 0 : n - 1) : ((current + direction) % n + n) % n;
-    processor.applyPreset (list[(size_t) next]);
+    {
+        const UndoHistory::ScopedStep oneStep (processor.history);
+        presets.step (direction);
+    }
     refresh();
 }
 
 juce::PopupMenu PresetBar::buildMenu()
 {
-    menuPresets = allPresets (processor.parameters, processor.getPresetLibrary());
-    const int current = loadedIndex (menuPresets);
-    const auto factoryCount = processor.getFactoryPresets().size();
+    menuPresets = presets.list();
+    const int current = presets.indexOfLoaded (menuPresets);
+    const auto factoryCount = presets.factoryBank().size();
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Factory");
@@ -215,7 +215,7 @@ juce::PopupMenu PresetBar::buildMenu()
     for (size_t i = factoryCount; i < menuPresets.size(); ++i)
         menu.addItem (kFirstUserItem + (int) (i - factoryCount), printable (menuPresets[i].name), true, (int) i == current);
 
-    const bool userPresetLoaded = processor.getLoadedPreset().file() != juce::File() && current >= 0;
+    const bool userPresetLoaded = current >= 0 && ! menuPresets[(size_t) current].isFactory();
     menu.addSeparator();
     menu.addItem (kSaveAsItem, "Save As" + ellipsis);
     menu.addItem (kRenameItem, "Rename" + ellipsis, userPresetLoaded);
@@ -227,26 +227,26 @@ juce::PopupMenu PresetBar::buildMenu()
 void PresetBar::menuItemChosen (int itemId)
 {
     if (menuPresets.empty())
-        menuPresets = allPresets (processor.parameters, processor.getPresetLibrary());
-    const auto factoryCount = (int) processor.getFactoryPresets().size();
+        menuPresets = presets.list();
+    const auto factoryCount = (int) presets.factoryBank().size();
 
     if (itemId >= kFirstFactoryItem && itemId < kFirstFactoryItem + factoryCount)
-        processor.applyPreset (processor.getFactoryPresets()[(size_t) (itemId - kFirstFactoryItem)]);
+        load (presets.factoryBank()[(size_t) (itemId - kFirstFactoryItem)]);
     else if (itemId >= kFirstUserItem && itemId - kFirstUserItem + factoryCount < (int) menuPresets.size())
-        processor.applyPreset (menuPresets[(size_t) (itemId - kFirstUserItem + factoryCount)]);
+        load (menuPresets[(size_t) (itemId - kFirstUserItem + factoryCount)]);
     else if (itemId == kSaveAsItem)
         beginNameEntry (false);
     else if (itemId == kRenameItem)
         beginNameEntry (true);
     else if (itemId == kDeleteItem && confirm)
-        confirm ("Delete the preset \"" + printable (processor.getLoadedPreset().name()) + "\"? This cannot be undone.",
+        confirm ("Delete the preset \"" + printable (presets.loadedName()) + "\"? This cannot be undone.",
                  [safe = juce::Component::SafePointer<PresetBar> (this)]
                  {
                      if (safe != nullptr)
                          safe->deleteLoadedPreset();
                  });
     else if (itemId == kResetItem)
-        processor.applyPreset (processor.getFactoryPresets().front());
+        load (presets.factoryBank().front());
     refresh();
 }
 
@@ -254,7 +254,7 @@ void PresetBar::beginNameEntry (bool renaming)
 {
     renamingEntry = renaming;
     message.clear();
-    nameEditor.setText (processor.getLoadedPreset().name(), false);
+    nameEditor.setText (presets.loadedName(), false);
     nameEditor.setVisible (true);
     nameEditor.selectAll();
     // A click anywhere else in the window ends the entry, whether or not focus moves with it.
@@ -301,54 +301,18 @@ void PresetBar::finishNameEntry (bool accepted)
     if (! accepted || name.trim().isEmpty())
         return;
 
-    // A user preset never takes a factory preset's name: sessions and the render tool find
-    // presets by name, the factory bank first.
-    for (const auto& factory : processor.getFactoryPresets())
-        if (factory.name == name)
-        {
-            showMessage ("\"" + name + "\" is a factory preset; choose another name");
-            return;
-        }
-
-    const auto& library = processor.getPresetLibrary();
-    Preset stored;
-    stored.name = name;
-    juce::Result result = juce::Result::ok();
-    if (renamingEntry)
-    {
-        const auto list = allPresets (processor.parameters, library);
-        const int current = loadedIndex (list);
-        if (current < 0 || list[(size_t) current].isFactory())
-            return;
-        stored.values = list[(size_t) current].values;
-        result = library.rename (list[(size_t) current], name, &stored.file);
-    }
-    else
-    {
-        stored.values = currentValues (processor.parameters);
-        result = library.save (name, stored.values, &stored.file);
-    }
-
-    if (result.failed())
-    {
-        showMessage (result.getErrorMessage());
-        return;
-    }
-    processor.presetStored (stored);
+    const auto outcome = renamingEntry ? presets.renameLoaded (name) : presets.saveAs (name);
+    if (! outcome.ok())
+        showMessage (outcome.problem == PresetProblem::factoryName ? "\"" + name + "\" is a factory preset; choose another name"
+                                                                  : outcome.message());
     refresh();
 }
 
 void PresetBar::deleteLoadedPreset()
 {
-    const auto list = allPresets (processor.parameters, processor.getPresetLibrary());
-    const int current = loadedIndex (list);
-    if (current < 0 || list[(size_t) current].isFactory())
-        return;
-    const auto result = processor.getPresetLibrary().remove (list[(size_t) current]);
-    if (result.failed())
-        showMessage (result.getErrorMessage());
-    else
-        processor.presetDeleted();
+    const auto outcome = presets.deleteLoaded();
+    if (! outcome.ok())
+        showMessage (outcome.message());
     refresh();
 }
 } // namespace vuruvidad::view

@@ -21,26 +21,6 @@ constexpr const char* kVersion = JucePlugin_VersionString;
 constexpr const char* kVersion = "1.0.0";
 #endif
 
-// A value as a preset file holds it, with a "." whatever the locale: the fewest decimals that
-// read back within two float steps of the value, so that a value on its parameter's grid reads
-// as the grid has it (Drive's 0.1 dB steps give 0.1f * 114 = 11.400001, written "11.4"). Values
-// off any grid (a split moved in octaves) keep every digit they need.
-juce::String numberText (float value)
-{
-    char text[64];
-    const float tolerance = 2.0f * (std::nextafter (std::abs (value), INFINITY) - std::abs (value));
-    for (int decimals = 0; decimals <= 6; ++decimals)
-    {
-        const auto written = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed, decimals);
-        float back = 0.0f;
-        if (written.ec == std::errc() && std::from_chars (text, written.ptr, back).ec == std::errc()
-            && std::abs (back - value) <= tolerance)
-            return juce::String (text, (size_t) (written.ptr - text));
-    }
-    const auto shortest = std::to_chars (text, text + sizeof (text), value);
-    return juce::String (text, (size_t) (shortest.ptr - text));
-}
-
 // How many single-character edits turn one name into the other, ignoring case.
 int editDistance (const juce::String& a, const juce::String& b)
 {
@@ -148,7 +128,46 @@ juce::Result failure (const juce::String& reason)
 {
     return juce::Result::fail (reason);
 }
+
+PresetOutcome problem (PresetProblem what, const juce::File& concerned)
+{
+    return { what, concerned };
+}
 } // namespace
+
+juce::String PresetOutcome::message() const
+{
+    const auto path = file.getFullPathName();
+    switch (problem)
+    {
+        case PresetProblem::none:               return {};
+        case PresetProblem::noName:             return "A preset needs a name.";
+        case PresetProblem::factoryName:        return "That is a factory preset's name; choose another.";
+        case PresetProblem::factoryPreset:      return "Factory presets cannot be renamed or deleted.";
+        case PresetProblem::notInFolder:        return "The preset is not in the preset folder: " + path;
+        case PresetProblem::cannotCreateFolder: return "Cannot create the preset folder: " + path;
+        case PresetProblem::cannotWrite:        return "Cannot write to the preset folder (read-only?): " + path;
+        case PresetProblem::cannotReplace:      return "Cannot replace the preset (read-only?): " + path;
+        case PresetProblem::oldFileRemains:     return "Saved, but cannot remove the old file: " + path;
+        case PresetProblem::cannotDelete:       return "Cannot delete the preset: " + path;
+    }
+    return {};
+}
+
+bool isFactoryName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    for (const auto& entry : factoryEntries())
+        if (trimmed.equalsIgnoreCase (entry.name))
+            return true;
+    return false;
+}
+
+bool presetLeavesAlone (size_t parameterIndex)
+{
+    const auto* id = parameterIndex < (size_t) ids::numParameters ? ids::all[parameterIndex] : "";
+    return std::strcmp (id, ids::bypass) == 0 || std::strcmp (id, ids::mode) == 0;
+}
 
 int parameterIndex (const juce::String& id)
 {
@@ -169,6 +188,22 @@ PresetValues eachParameter (const juce::AudioProcessorValueTreeState& tree, Read
         values[i] = p->convertFrom0to1 (normalisedOf (*p));
     }
     return values;
+}
+
+void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (! which (i))
+            continue;
+        auto* p = tree.getParameter (ids::all[i]);
+        const float target = p->convertTo0to1 (values[i]);
+        if (p->getValue() == target)
+            continue;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (target);
+        p->endChangeGesture();
+    }
 }
 
 PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree)
@@ -230,7 +265,6 @@ juce::Result readPresetText (const juce::String& text, const juce::AudioProcesso
 
     Preset preset;
     preset.name = name;
-    preset.description = xml->getStringAttribute ("description");
     preset.values = defaultValues (tree);
     for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
@@ -339,112 +373,48 @@ bool writePresetFile (const juce::File& target, const juce::String& name, const 
     return false;
 }
 
-juce::Result PresetLibrary::save (const juce::String& name, const PresetValues& values, juce::File* savedFile) const
+PresetOutcome PresetLibrary::save (const juce::String& name, const PresetValues& values) const
 {
     if (name.trim().isEmpty())
-        return failure ("A preset needs a name.");
+        return problem (PresetProblem::noName, {});
+    if (isFactoryName (name))
+        return problem (PresetProblem::factoryName, {});
     if (! folder.isDirectory())
     {
         const auto made = folder.createDirectory();
         if (made.failed() || ! folder.isDirectory())
-            return failure ("Cannot create the preset folder: " + folder.getFullPathName());
+            return problem (PresetProblem::cannotCreateFolder, folder);
     }
 
     const auto target = fileFor (name);
     if (! writePresetFile (target, name, values))
-    {
-        return failure (target.existsAsFile() ? "Cannot replace the preset (read-only?): " + target.getFullPathName()
-                                              : "Cannot write to the preset folder (read-only?): " + folder.getFullPathName());
-    }
-    if (savedFile != nullptr)
-        *savedFile = target;
-    return juce::Result::ok();
+        return target.existsAsFile() ? problem (PresetProblem::cannotReplace, target) : problem (PresetProblem::cannotWrite, folder);
+    return { PresetProblem::none, target };
 }
 
-juce::Result PresetLibrary::rename (const Preset& preset, const juce::String& newName, juce::File* written) const
+PresetOutcome PresetLibrary::rename (const Preset& preset, const juce::String& newName) const
 {
     if (preset.isFactory())
-        return failure ("Factory presets cannot be renamed.");
-    juce::File target;
-    const auto saved = save (newName, preset.values, &target);
-    if (saved.failed())
-        return saved;
-    if (target != preset.file && ! preset.file.deleteFile())
-        return failure ("Saved, but cannot remove the old file: " + preset.file.getFullPathName());
-    if (written != nullptr)
-        *written = target;
-    return juce::Result::ok();
-}
-
-juce::Result PresetLibrary::remove (const Preset& preset) const
-{
-    if (preset.isFactory())
-        return failure ("Factory presets cannot be deleted.");
+        return problem (PresetProblem::factoryPreset, {});
     if (preset.file.getParentDirectory() != folder)
-        return failure ("The preset is not in the preset folder.");
+        return problem (PresetProblem::notInFolder, preset.file);
+    auto saved = save (newName, preset.values);
+    if (! saved.ok())
+        return saved;
+    if (saved.file != preset.file && ! preset.file.deleteFile())
+        return problem (PresetProblem::oldFileRemains, preset.file);
+    return saved;
+}
+
+PresetOutcome PresetLibrary::remove (const Preset& preset) const
+{
+    if (preset.isFactory())
+        return problem (PresetProblem::factoryPreset, {});
+    if (preset.file.getParentDirectory() != folder)
+        return problem (PresetProblem::notInFolder, preset.file);
     if (! preset.file.deleteFile())
-        return failure ("Cannot delete the preset: " + preset.file.getFullPathName());
-    return juce::Result::ok();
-}
-
-void LoadedPreset::set (const Preset& preset, const PresetValues& applied)
-{
-    std::lock_guard lock (mutex);
-    presetName = preset.name;
-    presetDescription = preset.description;
-    presetFile = preset.file;
-    reference = applied;
-}
-
-void LoadedPreset::setUnknown (const juce::String& name)
-{
-    std::lock_guard lock (mutex);
-    presetName = name;
-    presetDescription.clear();
-    presetFile = juce::File();
-    reference.reset();
-}
-
-juce::String LoadedPreset::name() const
-{
-    std::lock_guard lock (mutex);
-    return presetName;
-}
-
-juce::String LoadedPreset::description() const
-{
-    std::lock_guard lock (mutex);
-    return presetDescription;
-}
-
-juce::File LoadedPreset::file() const
-{
-    std::lock_guard lock (mutex);
-    return presetFile;
-}
-
-bool LoadedPreset::isFactory() const
-{
-    std::lock_guard lock (mutex);
-    return presetFile == juce::File();
-}
-
-bool LoadedPreset::isModified (const juce::AudioProcessorValueTreeState& tree) const
-{
-    const auto now = currentValues (tree);
-    std::lock_guard lock (mutex);
-    if (! reference.has_value())
-        return true;
-    for (size_t i = 0; i < now.size(); ++i)
-    {
-        // The host's bypass is not part of a preset; the old single type is never heard.
-        if (std::strcmp (ids::all[i], ids::bypass) == 0 || std::strcmp (ids::all[i], ids::mode) == 0)
-            continue;
-        const auto& range = tree.getParameter (ids::all[i])->getNormalisableRange();
-        if (std::abs (now[i] - (*reference)[i]) > 1.0e-5f * (range.end - range.start))
-            return true;
-    }
-    return false;
+        return problem (PresetProblem::cannotDelete, preset.file);
+    return { PresetProblem::none, preset.file };
 }
 
 std::vector<Preset> allPresets (const juce::AudioProcessorValueTreeState& tree, const PresetLibrary& library)
@@ -468,24 +438,47 @@ std::optional<Preset> presetNamed (const juce::String& name, const juce::AudioPr
     return std::nullopt;
 }
 
-juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
-                         const PresetLibrary& library, Preset& out)
+juce::String PresetSearch::message (const juce::String& asked) const
 {
+    if (problem == Problem::unreadableFile)
+        return reason;
+    if (problem != Problem::noSuchName)
+        return {};
+    juce::String text = "no preset named \"" + asked + "\"";
+    for (int i = 0; i < nearNames.size(); ++i)
+        text << (i == 0 ? "; did you mean \"" : ", \"") << nearNames[i] << "\"";
+    if (! nearNames.isEmpty())
+        text << "?";
+    return text;
+}
+
+PresetSearch findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
+                         const PresetLibrary& library)
+{
+    PresetSearch search;
     if (auto named = presetNamed (nameOrFile, tree, library))
     {
-        out = std::move (*named);
-        return juce::Result::ok();
+        search.preset = std::move (*named);
+        return search;
     }
     if (nameOrFile.endsWithIgnoreCase (PresetLibrary::extension) || nameOrFile.containsChar ('/'))
-        return readPresetFile (juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile), tree, out);
+    {
+        const auto read = readPresetFile (juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile), tree, search.preset);
+        if (read.failed())
+        {
+            search.problem = PresetSearch::Problem::unreadableFile;
+            search.reason = read.getErrorMessage();
+        }
+        return search;
+    }
 
     // Typed by hand: the case need not match, and a near miss names what was probably meant.
     const auto everyPreset = allPresets (tree, library);
     for (const auto& preset : everyPreset)
         if (preset.name.equalsIgnoreCase (nameOrFile))
         {
-            out = preset;
-            return juce::Result::ok();
+            search.preset = preset;
+            return search;
         }
 
     const auto wanted = nameOrFile.trim();
@@ -499,11 +492,9 @@ juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProces
             near.emplace_back (distance, preset.name);
     }
     std::stable_sort (near.begin(), near.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-    juce::String message = "no preset named \"" + nameOrFile + "\"";
+    search.problem = PresetSearch::Problem::noSuchName;
     for (size_t i = 0; i < std::min<size_t> (near.size(), 3); ++i)
-        message << (i == 0 ? "; did you mean \"" : ", \"") << near[i].second << "\"";
-    if (! near.empty())
-        message << "?";
-    return failure (message);
+        search.nearNames.add (near[i].second);
+    return search;
 }
 } // namespace vuruvidad

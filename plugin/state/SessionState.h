@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "Presets.h"
 
 namespace vuruvidad
 {
@@ -21,10 +21,20 @@ public:
         bool saved = false;
     };
 
-    void save (juce::MemoryBlock& destData, const PresetNote& preset) const;
+    // The A/B comparison: which slot is active, and what the other one holds. Sessions saved
+    // before A/B have none (`saved` false).
+    struct ComparisonNote
+    {
+        bool saved = false;
+        int active = 0; // 0 A, 1 B
+        PresetValues values {};
+        PresetNote preset;
+    };
+
+    void save (juce::MemoryBlock& destData, const PresetNote& preset, const ComparisonNote& comparison) const;
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
-    bool load (const void* data, int sizeInBytes, PresetNote& preset);
+    bool load (const void* data, int sizeInBytes, PresetNote& preset, ComparisonNote& comparison);
 
 private:
     juce::AudioProcessorValueTreeState& parameters;

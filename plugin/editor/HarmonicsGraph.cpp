@@ -1,4 +1,4 @@
-#include "HarmonicsView.h"
+#include "HarmonicsGraph.h"
 
 #include "framework/Fonts.h"
 #include "framework/Palette.h"
@@ -16,18 +16,6 @@ const double kLogSpan = std::log (20000.0 / 30.0);
 float frequencyFraction (double f) { return (float) (std::log (f / 30.0) / kLogSpan); }
 } // namespace
 
-juce::String bandLevelText (float levelDb)
-{
-    if (! (levelDb >= -59.5f))
-        return "-";
-    return juce::String (juce::roundToInt (levelDb)) + " dB";
-}
-
-float lowMeterValue (float levelDb)
-{
-    return juce::jlimit (0.0f, 60.0f, levelDb + 60.0f);
-}
-
 juce::String frequencyReadout (double hz)
 {
     if (hz < 999.5)
@@ -37,7 +25,6 @@ juce::String frequencyReadout (double hz)
     return juce::String (juce::roundToInt (hz / 1000.0)) + " kHz";
 }
 
-//==============================================================================
 HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
 {
     for (int n = 0; n < kFftSize; ++n)
@@ -318,170 +305,5 @@ void HarmonicsGraph::mouseUp (const juce::MouseEvent&)
     dragged = -1;
     resetting = false;
     repaint();
-}
-
-//==============================================================================
-HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
-    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p), presetBar (p)
-{
-    addAndMakeVisible (*editor);
-    addAndMakeVisible (graph);
-    presetBar.setLookAndFeel (&editor->getLookAndFeel());
-    addAndMakeVisible (presetBar);
-
-    for (int b = 0; b < 3; ++b)
-    {
-        auto& button = modeButtons[(size_t) b];
-        modeParams[(size_t) b] = processor.parameters.getParameter (ids::bandType[b]);
-        button.setColour (juce::TextButton::buttonColourId, vx::kPanel);
-        button.setColour (juce::TextButton::textColourOffId, vx::kCyan);
-        button.onClick = [this, b]
-        {
-            if (auto* param = modeParams[(size_t) b])
-            {
-                const int type = juce::roundToInt (param->convertFrom0to1 (param->getValue()));
-                processor.setBandMode (b, (type + 1) % 3);
-            }
-            refresh();
-        };
-        addAndMakeVisible (button);
-    }
-
-    for (auto* small : { &linkButton, &deltaButton })
-    {
-        small->setColour (juce::TextButton::buttonColourId, vx::kPanel);
-        small->setColour (juce::TextButton::buttonOnColourId, vx::kOrange);
-        small->setColour (juce::TextButton::textColourOnId, vx::kBg);
-        small->setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
-    }
-    linkButton.setButtonText ("LINK");
-    linkParam = processor.parameters.getParameter (ids::modelink);
-    // Flips a two-choice parameter as one host gesture.
-    auto flip = [] (juce::RangedAudioParameter& param)
-    {
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (param.getValue() < 0.5f ? 1.0f : 0.0f);
-        param.endChangeGesture();
-    };
-    linkButton.onClick = [this, flip]
-    {
-        if (linkParam != nullptr)
-        {
-            flip (*linkParam);
-            processor.getTypeLink().apply(); // switching to "Linked" aligns the bands at once
-        }
-        refresh();
-    };
-    addAndMakeVisible (linkButton);
-
-    deltaButton.setButtonText ("DELTA");
-    deltaButton.setTooltip ("Hear only what the processing adds");
-    deltaParam = processor.parameters.getParameter (ids::delta);
-    deltaButton.onClick = [this, flip]
-    {
-        if (deltaParam != nullptr)
-            flip (*deltaParam);
-        refresh();
-    };
-    addAndMakeVisible (deltaButton);
-
-    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
-        button->setLookAndFeel (&editor->getLookAndFeel());
-
-    setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
-    refresh();
-    startTimer (66);
-}
-
-HarmonicsEditor::~HarmonicsEditor()
-{
-    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
-        button->setLookAndFeel (nullptr);
-    presetBar.setLookAndFeel (nullptr);
-}
-
-void HarmonicsEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (vx::kBg);
-}
-
-void HarmonicsEditor::resized()
-{
-    editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
-    graph.setBounds (0, editor->getHeight(), getWidth(), getHeight() - editor->getHeight());
-    presetBar.setBounds (editor->headerSpace());
-}
-
-void HarmonicsEditor::timerCallback()
-{
-    refresh();
-    presetBar.refresh();
-}
-
-void HarmonicsEditor::refresh()
-{
-    static const char* const typeNames[] = { "Triode", "Pentode", "Tape" };
-    for (size_t b = 0; b < 3; ++b)
-        if (auto* param = modeParams[b])
-        {
-            const int type = juce::jlimit (0, 2, juce::roundToInt (param->convertFrom0to1 (param->getValue())));
-            modeButtons[b].setButtonText (typeNames[type]);
-        }
-    if (linkParam != nullptr)
-        linkButton.setToggleState (linkParam->getValue() < 0.5f, juce::dontSendNotification);
-    if (deltaParam != nullptr)
-        deltaButton.setToggleState (deltaParam->getValue() >= 0.5f, juce::dontSendNotification);
-
-    std::vector<juce::Slider*> sliders;
-    for (auto* child : editor->getChildren())
-        if (auto* slider = dynamic_cast<juce::Slider*> (child))
-            sliders.push_back (slider);
-    if (sliders.size() < 4)
-        return;
-
-    for (size_t j = 1; j <= 3; ++j)
-    {
-        const auto s = sliders[j]->getBounds();
-        modeButtons[j - 1].setBounds (s.getX() + s.getWidth() / 2 - 38,
-                                      juce::jmin (s.getBottom() + 27, editor->getHeight() - 22), 76, 20);
-    }
-    const auto high = modeButtons[2].getBounds();
-    linkButton.setBounds (high.getRight() + 8, high.getY() + 2, 40, 16);
-    // Under Mix's value, level with LINK.
-    if (sliders.size() >= 5)
-    {
-        const auto mix = sliders[4]->getBounds();
-        deltaButton.setBounds (mix.getX() + mix.getWidth() / 2 - 24, linkButton.getY(), 48, 16);
-    }
-}
-
-//==============================================================================
-juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::File scaleSettings)
-{
-    auto levelOf = [&processor] (int band) { return processor.bandLevelDb[(size_t) band].load (std::memory_order_relaxed); };
-    auto textFor = [levelOf] (int band) { return [levelOf, band] { return bandLevelText (levelOf (band)); }; };
-
-    auto* generic = new vx::Editor (processor, processor.parameters,
-                                    { "!bypass", "drive", "low>lowbyp", "mid>midbyp", "high>highbyp", "match", "mix" },
-                                    "Vuruvidad", "Low", [levelOf] { return lowMeterValue (levelOf (0)); }, 60.0f, textFor (0));
-    generic->meterFillsUp = true;
-    generic->addMiniToggle (ids::low, ids::lowsolo, "S");
-    generic->addMiniToggle (ids::mid, ids::midsolo, "S");
-    generic->addMiniToggle (ids::high, ids::highsolo, "S");
-
-    for (int band : { 1, 2 })
-    {
-        vx::Editor::Meter meter;
-        meter.label = band == 1 ? "Mid" : "High";
-        meter.source = [levelOf, band] { return levelOf (band); };
-        meter.minDb = -60.0f;
-        meter.maxDb = 0.0f;
-        meter.text = textFor (band);
-        generic->meters.push_back (std::move (meter));
-        generic->setSize (generic->getWidth() + vx::Editor::kMeterSlot, generic->getHeight());
-        generic->resized();
-    }
-
-    return new vx::ScaledEditor (processor, new HarmonicsEditor (processor, generic), std::move (scaleSettings));
 }
 } // namespace vuruvidad::view

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "plugin/state/Parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -3,7 +3,7 @@
 #include "Parameters.h"
 
 #include <array>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,12 +17,16 @@ using PresetValues = std::array<float, ids::numParameters>;
 struct Preset
 {
     juce::String name;        // as the user typed it
-    juce::String description; // one line; factory presets
+    juce::String description; // one line, for a factory preset
     PresetValues values {};
     juce::File file;          // a user preset's file; none for a factory preset
 
     bool isFactory() const { return file == juce::File(); }
 };
+
+// Sets each parameter that `which` picks (by its index in ids::all) to its value here, inside a
+// gesture, where it differs. Message thread.
+void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which);
 
 // The parameters' defaults, and the values they hold now.
 PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree);
@@ -51,6 +55,40 @@ bool writePresetFile (const juce::File& target, const juce::String& name, const 
 // characters, at most kMaxFileNameLength characters, never empty.
 juce::String safeFileName (const juce::String& displayName);
 
+// Why a preset could not be stored, renamed or deleted. The editor words it (message()).
+enum class PresetProblem
+{
+    none,
+    noName,             // a preset needs a name
+    factoryName,        // the factory bank has a preset of that name
+    factoryPreset,      // factory presets are neither renamed nor deleted
+    notInFolder,        // the file is not in the user's preset folder
+    cannotCreateFolder,
+    cannotWrite,        // nothing can be written to the folder
+    cannotReplace,      // a preset of that name exists and cannot be replaced
+    oldFileRemains,     // renamed, but the old file could not be removed
+    cannotDelete
+};
+
+struct PresetOutcome
+{
+    PresetProblem problem = PresetProblem::none;
+    juce::File file; // the file written, or the file or folder the problem concerns
+
+    bool ok() const noexcept { return problem == PresetProblem::none; }
+    // One line for the user: the reason, then ": " and the path where one applies.
+    juce::String message() const;
+};
+
+// True when a factory preset has this name, whatever its case: sessions and the render tool
+// find presets by name, the factory bank first, so a user preset never takes one.
+bool isFactoryName (const juce::String& name);
+
+// The parameters a preset (and an A/B slot) leaves as they are, and that never make the loaded
+// preset read as modified: the host's bypass, and the single type of old sessions, which is
+// never heard.
+bool presetLeavesAlone (size_t parameterIndex);
+
 // The user's presets: one ".vxpreset" file each in one folder.
 class PresetLibrary
 {
@@ -70,11 +108,11 @@ public:
     std::vector<Preset> userPresets (const juce::AudioProcessorValueTreeState& tree) const;
 
     // Writes a preset through a temporary file renamed into place, so a reader (or a second
-    // writer) never sees a torn file. `written` receives the file on success.
-    juce::Result save (const juce::String& name, const PresetValues& values, juce::File* written = nullptr) const;
+    // writer) never sees a torn file. Refuses a factory preset's name.
+    PresetOutcome save (const juce::String& name, const PresetValues& values) const;
     // Gives a user preset a new name (and the file that goes with it).
-    juce::Result rename (const Preset& preset, const juce::String& newName, juce::File* written = nullptr) const;
-    juce::Result remove (const Preset& preset) const;
+    PresetOutcome rename (const Preset& preset, const juce::String& newName) const;
+    PresetOutcome remove (const Preset& preset) const;
 
     juce::File fileFor (const juce::String& name) const { return folder.getChildFile (safeFileName (name) + extension); }
 
@@ -85,37 +123,31 @@ private:
 // The factory presets, then the user's: the order of the editor's menu and of previous/next.
 std::vector<Preset> allPresets (const juce::AudioProcessorValueTreeState& tree, const PresetLibrary& library);
 
-// The preset the settings came from, and whether they still match it: the editor's preset bar
-// and the session read it. Any thread but the audio thread.
-class LoadedPreset
-{
-public:
-    // `applied`: the parameters' values right after loading it.
-    void set (const Preset& preset, const PresetValues& applied);
-    // A preset whose values are not known (a session's preset that no longer exists): it reads
-    // as modified until another preset loads.
-    void setUnknown (const juce::String& name);
-
-    juce::String name() const;
-    juce::String description() const;
-    juce::File file() const;
-    bool isFactory() const;
-    // True when any parameter but the host's bypass differs from the preset.
-    bool isModified (const juce::AudioProcessorValueTreeState& tree) const;
-
-private:
-    mutable std::mutex mutex;
-    juce::String presetName { "Default" };
-    juce::String presetDescription;
-    juce::File presetFile;
-    std::optional<PresetValues> reference; // nothing: modified whatever the values
-};
-
 // A factory preset by name, else a user preset by name.
 std::optional<Preset> presetNamed (const juce::String& name, const juce::AudioProcessorValueTreeState& tree,
                                    const PresetLibrary& library);
 
-// A preset by name (factory first), a user preset by name, or a preset file by path.
-juce::Result findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
-                         const PresetLibrary& library, Preset& out);
+// What findPreset found: the preset, or why not.
+struct PresetSearch
+{
+    enum class Problem
+    {
+        none,
+        noSuchName,    // no preset of that name (nearNames: what was probably meant)
+        unreadableFile // a preset file named by path did not read (reason says why)
+    };
+
+    Problem problem = Problem::none;
+    Preset preset;
+    juce::StringArray nearNames;
+    juce::String reason;
+
+    bool found() const noexcept { return problem == Problem::none; }
+    juce::String message (const juce::String& asked) const;
+};
+
+// A preset by name (factory first), a user preset by name, a preset file by path, or a name
+// typed in another case.
+PresetSearch findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
+                         const PresetLibrary& library);
 } // namespace vuruvidad

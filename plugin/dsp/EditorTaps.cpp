@@ -1,6 +1,6 @@
 #include "EditorTaps.h"
 
-#include "dsp/Generators.h"
+#include "Generators.h"
 
 #include <algorithm>
 #include <cmath>

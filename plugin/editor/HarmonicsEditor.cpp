@@ -1,0 +1,193 @@
+#include "HarmonicsEditor.h"
+
+#include "framework/Fonts.h"
+#include "framework/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vuruvidad::view
+{
+juce::String bandLevelText (float levelDb)
+{
+    if (! (levelDb >= -59.5f))
+        return "-";
+    return juce::String (juce::roundToInt (levelDb)) + " dB";
+}
+
+float lowMeterValue (float levelDb)
+{
+    return juce::jlimit (0.0f, 60.0f, levelDb + 60.0f);
+}
+
+//==============================================================================
+HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
+    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p), presetBar (p), historyBar (p)
+{
+    addAndMakeVisible (*editor);
+    addAndMakeVisible (graph);
+    presetBar.setLookAndFeel (&editor->getLookAndFeel());
+    addAndMakeVisible (presetBar);
+    historyBar.setLookAndFeel (&editor->getLookAndFeel());
+    addAndMakeVisible (historyBar);
+
+    // The generic editor's knobs, in layout order.
+    size_t found = 0;
+    for (auto* child : editor->getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && found < knobs.size())
+            knobs[found++] = slider;
+
+    for (int b = 0; b < 3; ++b)
+    {
+        auto& button = modeButtons[(size_t) b];
+        modeParams[(size_t) b] = processor.parameters.getParameter (ids::bandType[b]);
+        button.setColour (juce::TextButton::buttonColourId, vx::kPanel);
+        button.setColour (juce::TextButton::textColourOffId, vx::kCyan);
+        button.onClick = [this, b]
+        {
+            if (auto* param = modeParams[(size_t) b])
+            {
+                const UndoHistory::ScopedStep oneStep (processor.history); // the linked bands too
+                const int type = juce::roundToInt (param->convertFrom0to1 (param->getValue()));
+                for (auto* typeParam : modeParams)
+                    if (typeParam != nullptr)
+                        typeParam->beginChangeGesture();
+                processor.setBandMode (b, (type + 1) % 3);
+                for (auto* typeParam : modeParams)
+                    if (typeParam != nullptr)
+                        typeParam->endChangeGesture();
+            }
+            refresh();
+        };
+        addAndMakeVisible (button);
+    }
+
+    for (auto* small : { &linkButton, &deltaButton })
+    {
+        small->setColour (juce::TextButton::buttonColourId, vx::kPanel);
+        small->setColour (juce::TextButton::buttonOnColourId, vx::kOrange);
+        small->setColour (juce::TextButton::textColourOnId, vx::kBg);
+        small->setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
+    }
+    linkButton.setButtonText ("LINK");
+    linkParam = processor.parameters.getParameter (ids::modelink);
+    // Flips a two-choice parameter as one host gesture.
+    auto flip = [] (juce::RangedAudioParameter& param)
+    {
+        param.beginChangeGesture();
+        param.setValueNotifyingHost (param.getValue() < 0.5f ? 1.0f : 0.0f);
+        param.endChangeGesture();
+    };
+    linkButton.onClick = [this, flip]
+    {
+        if (linkParam != nullptr)
+        {
+            const UndoHistory::ScopedStep oneStep (processor.history); // with the bands it aligns
+            flip (*linkParam);
+            processor.getTypeLink().apply(); // switching to "Linked" aligns the bands at once
+        }
+        refresh();
+    };
+    addAndMakeVisible (linkButton);
+
+    deltaButton.setButtonText ("DELTA");
+    deltaButton.setTooltip ("Hear only what the processing adds");
+    deltaParam = processor.parameters.getParameter (ids::delta);
+    deltaButton.onClick = [this, flip]
+    {
+        if (deltaParam != nullptr)
+            flip (*deltaParam);
+        refresh();
+    };
+    addAndMakeVisible (deltaButton);
+
+    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
+        button->setLookAndFeel (&editor->getLookAndFeel());
+
+    setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
+    refresh();
+    startTimer (66);
+}
+
+HarmonicsEditor::~HarmonicsEditor()
+{
+    for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
+        button->setLookAndFeel (nullptr);
+    presetBar.setLookAndFeel (nullptr);
+    historyBar.setLookAndFeel (nullptr);
+}
+
+void HarmonicsEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (vx::kBg);
+}
+
+void HarmonicsEditor::resized()
+{
+    editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
+    graph.setBounds (0, editor->getHeight(), getWidth(), getHeight() - editor->getHeight());
+    presetBar.setBounds (editor->headerSpace());
+
+    // After BYPASS, at its height, right-aligned above the meters.
+    const auto header = editor->headerSpace();
+    const int right = editor->getWidth() - 12;
+    historyBar.setBounds (right - HistoryBar::kWidth, header.getY(), HistoryBar::kWidth, HistoryBar::kHeight);
+
+    if (std::any_of (knobs.begin(), knobs.end() - 1, [] (auto* k) { return k == nullptr; }))
+        return;
+    for (size_t j = 1; j <= 3; ++j)
+    {
+        const auto s = knobs[j]->getBounds();
+        modeButtons[j - 1].setBounds (s.getX() + s.getWidth() / 2 - 38,
+                                      juce::jmin (s.getBottom() + 27, editor->getHeight() - 22), 76, 20);
+    }
+    const auto high = modeButtons[2].getBounds();
+    linkButton.setBounds (high.getRight() + 8, high.getY() + 2, 40, 16);
+    // Under Mix's value, level with LINK.
+    if (knobs[4] != nullptr)
+    {
+        const auto mix = knobs[4]->getBounds();
+        deltaButton.setBounds (mix.getX() + mix.getWidth() / 2 - 24, linkButton.getY(), 48, 16);
+    }
+}
+
+bool HarmonicsEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    if ((code == 'Z' || code == 'z') && ! mods.isShiftDown())
+    {
+        historyBar.undo();
+        return true;
+    }
+    if (((code == 'Z' || code == 'z') && mods.isShiftDown()) || ((code == 'Y' || code == 'y') && ! mods.isShiftDown()))
+    {
+        historyBar.redo();
+        return true;
+    }
+    return false;
+}
+
+void HarmonicsEditor::timerCallback()
+{
+    refresh();
+}
+
+// Cheap: a button repaints only when its text or state changes.
+void HarmonicsEditor::refresh()
+{
+    static const char* const typeNames[] = { "Triode", "Pentode", "Tape" };
+    for (size_t b = 0; b < 3; ++b)
+        if (auto* param = modeParams[b])
+        {
+            const int type = juce::jlimit (0, 2, juce::roundToInt (param->convertFrom0to1 (param->getValue())));
+            modeButtons[b].setButtonText (typeNames[type]);
+        }
+    if (linkParam != nullptr)
+        linkButton.setToggleState (linkParam->getValue() < 0.5f, juce::dontSendNotification);
+    if (deltaParam != nullptr)
+        deltaButton.setToggleState (deltaParam->getValue() >= 0.5f, juce::dontSendNotification);
+}
+} // namespace vuruvidad::view

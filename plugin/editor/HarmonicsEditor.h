@@ -1,0 +1,65 @@
+#pragma once
+
+#include "HarmonicsGraph.h"
+#include "HistoryBar.h"
+#include "PresetBar.h"
+#include "plugin/Processor.h"
+
+#include "framework/Editor.h"
+#include "framework/ScaledEditor.h"
+
+#include <array>
+
+// The product's editor: vx::Editor's knobs and header framed with the type, link and delta
+// buttons, the preset bar, the comparison and history controls, and the graph below.
+namespace vuruvidad::view
+{
+// Meter readout of a band level: "-" below -59.5 dB, else the level in whole dB.
+juce::String bandLevelText (float levelDb);
+// The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
+float lowMeterValue (float levelDb);
+
+// The generic editor on top, the graph below, a type button under each band knob and LINK.
+class HarmonicsEditor : public juce::AudioProcessorEditor,
+                        public juce::Timer
+{
+public:
+    static constexpr int kGraphHeight = 230;
+
+    HarmonicsEditor (HarmonicsProcessor& processor, vx::Editor* editor);
+    ~HarmonicsEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes (Cmd on macOS).
+    bool keyPressed (const juce::KeyPress&) override;
+    void timerCallback() override;
+    // Shows the band types, LINK and DELTA as the parameters have them (the timer's tick).
+    void refresh();
+
+    vx::Editor& getGenericEditor() const noexcept { return *editor; }
+    HarmonicsGraph& getGraph() noexcept { return graph; }
+    juce::TextButton& getModeButton (int band) noexcept { return modeButtons[(size_t) band]; }
+    juce::TextButton& getLinkButton() noexcept { return linkButton; }
+    juce::TextButton& getDeltaButton() noexcept { return deltaButton; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
+    HistoryBar& getHistoryBar() noexcept { return historyBar; }
+
+private:
+    HarmonicsProcessor& processor;
+    std::unique_ptr<vx::Editor> editor;
+    HarmonicsGraph graph;
+    std::array<juce::TextButton, 3> modeButtons;
+    juce::TextButton linkButton;
+    juce::TextButton deltaButton; // lit while only what the processing adds is heard
+    std::array<juce::RangedAudioParameter*, 3> modeParams {};
+    juce::RangedAudioParameter* linkParam = nullptr;
+    juce::RangedAudioParameter* deltaParam = nullptr;
+    PresetBar presetBar;   // in the header, between the latency readout and BYPASS
+    HistoryBar historyBar; // in the header, after BYPASS
+    std::array<juce::Slider*, 5> knobs {}; // Drive, Low, Mid, High, Mix: the buttons sit under them
+    juce::TooltipWindow tooltips { this, 700 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)
+};
+} // namespace vuruvidad::view

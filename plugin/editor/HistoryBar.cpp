@@ -1,0 +1,124 @@
+#include "HistoryBar.h"
+
+#include "framework/Palette.h"
+
+namespace vuruvidad::view
+{
+namespace
+{
+const juce::String rightArrow = juce::String::fromUTF8 ("\xe2\x86\x92");
+} // namespace
+
+HistoryBar::HistoryBar (HarmonicsProcessor& p) : processor (p)
+{
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& button = slotButtons[(size_t) slot];
+        button.setButtonText (slot == 0 ? "A" : "B");
+        button.setTooltip (slot == 0 ? "Settings A" : "Settings B");
+        button.setColour (juce::TextButton::buttonColourId, vx::kPanel);
+        button.setColour (juce::TextButton::buttonOnColourId, vx::kCyan);
+        button.setColour (juce::TextButton::textColourOnId, vx::kBg);
+        button.setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
+        button.setConnectedEdges (slot == 0 ? juce::Button::ConnectedOnRight : juce::Button::ConnectedOnLeft);
+        button.onClick = [this, slot] { selectSlot (slot); };
+        addAndMakeVisible (button);
+    }
+    copyButton.setColour (juce::TextButton::buttonColourId, vx::kPanel);
+    copyButton.setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
+    copyButton.onClick = [this] { copyToOther(); };
+    addAndMakeVisible (copyButton);
+
+    undoButton.setTooltip ("Undo (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+    undoButton.onClick = [this] { undo(); };
+    redoButton.onClick = [this] { redo(); };
+    addAndMakeVisible (undoButton);
+    addAndMakeVisible (redoButton);
+
+    processor.history.onChange = [this] { refresh(); };
+    processor.comparison.onChange = [this] { refresh(); };
+    refresh();
+}
+
+HistoryBar::~HistoryBar()
+{
+    processor.history.onChange = nullptr;
+    processor.comparison.onChange = nullptr;
+}
+
+void HistoryBar::resized()
+{
+    auto area = getLocalBounds();
+    slotButtons[0].setBounds (area.removeFromLeft (24));
+    slotButtons[1].setBounds (area.removeFromLeft (24));
+    area.removeFromLeft (4);
+    copyButton.setBounds (area.removeFromLeft (42));
+    area.removeFromLeft (8);
+    undoButton.setBounds (area.removeFromLeft (24));
+    area.removeFromLeft (0);
+    redoButton.setBounds (area.removeFromLeft (24));
+}
+
+void HistoryBar::refresh()
+{
+    const int active = processor.comparison.active();
+    for (int slot = 0; slot < 2; ++slot)
+        slotButtons[(size_t) slot].setToggleState (slot == active, juce::dontSendNotification);
+    copyButton.setButtonText (active == 0 ? "A" + rightArrow + "B" : "B" + rightArrow + "A");
+    copyButton.setTooltip (active == 0 ? "Copy A to B" : "Copy B to A");
+    undoButton.setEnabled (processor.history.canUndo());
+    redoButton.setEnabled (processor.history.canRedo());
+}
+
+void HistoryBar::selectSlot (int slot)
+{
+    {
+        const UndoHistory::ScopedStep oneStep (processor.history);
+        processor.comparison.select (slot);
+    }
+    refresh();
+}
+
+void HistoryBar::copyToOther()
+{
+    processor.comparison.copyToOther();
+    refresh();
+}
+
+void HistoryBar::undo()
+{
+    processor.history.undo();
+    refresh();
+}
+
+void HistoryBar::redo()
+{
+    processor.history.redo();
+    refresh();
+}
+
+void HistoryBar::ArrowButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (vx::kPanel.brighter (down ? 0.2f : (highlighted ? 0.1f : 0.0f)));
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setColour (vx::kCyan.withAlpha ((juce::uint8) 0x59));
+    g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
+
+    // A half turn with its head at the start of the way it goes.
+    const auto c = bounds.getCentre();
+    const float r = 5.0f;
+    const float direction = pointsBack ? 1.0f : -1.0f;
+    juce::Path arc;
+    arc.addCentredArc (c.x, c.y + 1.5f, r, r, 0.0f, -direction * juce::MathConstants<float>::halfPi,
+                       direction * juce::MathConstants<float>::halfPi, true);
+    const auto colour = vx::kCream.withAlpha (isEnabled() ? 0.85f : 0.25f);
+    g.setColour (colour);
+    g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const juce::Point<float> tip (c.x - direction * r, c.y + 1.5f);
+    juce::Path head;
+    head.addTriangle (tip.x - direction * 3.5f, tip.y, tip.x + direction * 1.5f, tip.y - 3.5f, tip.x + direction * 1.5f, tip.y + 3.5f);
+    g.fillPath (head);
+}
+} // namespace vuruvidad::view

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PresetManager.h"
+
+namespace vuruvidad
+{
+// A/B comparison: two complete settings slots. The active slot is what the parameters hold;
+// the other waits here with the preset it came from. Message thread, except the session calls.
+class Comparison
+{
+public:
+    enum Slot
+    {
+        A = 0,
+        B = 1
+    };
+
+    struct Contents
+    {
+        PresetValues values {};
+        PresetManager::Loaded preset;
+    };
+
+    Comparison (juce::AudioProcessorValueTreeState& tree, PresetManager& presets);
+
+    int active() const noexcept { return activeSlot; }
+    // Makes a slot the active one: the settings go into the slot they leave, and every
+    // parameter the other slot sets differently changes inside a gesture. Nothing when it is
+    // already active.
+    void select (int slot);
+    // The settings, copied into the other slot (A→B while A is active, B→A while B is).
+    void copyToOther();
+    // What the waiting slot holds.
+    const Contents& waiting() const noexcept { return other; }
+    // True when the waiting slot sets any parameter differently from now.
+    bool slotsDiffer() const;
+
+    // Sessions: which slot is active and what the other holds. A session from before A/B has
+    // none, and both slots then hold its settings.
+    using Note = SessionState::ComparisonNote;
+    Note note() const;
+    void reconcile (const Note& note);
+
+    std::function<void()> onChange; // the active slot or the waiting one changed (message thread)
+
+private:
+    Contents now() const { return { currentValues (parameters), presets.loaded() }; }
+
+    juce::AudioProcessorValueTreeState& parameters;
+    PresetManager& presets;
+    int activeSlot = A;
+    Contents other;
+};
+} // namespace vuruvidad

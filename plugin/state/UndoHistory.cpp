@@ -1,0 +1,120 @@
+#include "UndoHistory.h"
+
+#include <algorithm>
+
+namespace vuruvidad
+{
+UndoHistory::UndoHistory (juce::AudioProcessorValueTreeState& tree, PresetManager& presetManager, Comparison& ab)
+    : parameters (tree), presets (presetManager), comparison (ab)
+{
+    for (auto* id : ids::all)
+        parameters.getParameter (id)->addListener (this);
+}
+
+UndoHistory::~UndoHistory()
+{
+    for (auto* id : ids::all)
+        parameters.getParameter (id)->removeListener (this);
+}
+
+UndoHistory::Snapshot UndoHistory::capture() const
+{
+    return { currentValues (parameters), presets.loaded(), comparison.active() };
+}
+
+void UndoHistory::takeUpClear()
+{
+    if (! clearPending.exchange (false))
+        return;
+    done.clear();
+    undone.clear();
+    opened.reset();
+    inGesture.fill (false);
+    if (onChange)
+        onChange();
+}
+
+void UndoHistory::parameterGestureChanged (int parameterIndex, bool starting)
+{
+    if (ignoring > 0 || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    // The processor lists the parameters in ids::all's order.
+    if (parameterIndex < 0 || parameterIndex >= ids::numParameters)
+        return;
+    auto& open = inGesture[(size_t) parameterIndex];
+    if (starting == open)
+        return; // an end without a start, or a second start
+    if (starting)
+        beginStep();
+    open = starting;
+    if (! starting)
+        endStep();
+}
+
+void UndoHistory::beginStep()
+{
+    takeUpClear();
+    if (openScopes++ == 0 && ! std::any_of (inGesture.begin(), inGesture.end(), [] (bool b) { return b; }))
+        opened = capture();
+}
+
+void UndoHistory::endStep()
+{
+    openScopes = std::max (0, openScopes - 1);
+    if (openScopes > 0 || ! opened.has_value())
+        return;
+    Step step { *opened, capture() };
+    opened.reset();
+    const bool changed = step.before.values != step.after.values || step.before.slot != step.after.slot
+                      || step.before.preset.preset.name != step.after.preset.preset.name
+                      || step.before.preset.preset.file != step.after.preset.preset.file;
+    if (! changed)
+        return;
+    done.push_back (std::move (step));
+    if (done.size() > kMaxSteps)
+        done.pop_front();
+    undone.clear();
+    if (onChange)
+        onChange();
+}
+
+// From the state after a step to the one before it, or back: only what the step changed, so a
+// value the host moved since then stays where the host put it.
+void UndoHistory::go (const Snapshot& from, const Snapshot& to)
+{
+    const ScopedIgnore quiet (*this);
+    if (from.slot != to.slot)
+    {
+        comparison.select (to.slot);
+        return;
+    }
+    setParameters (parameters, to.values, [&] (size_t i) { return from.values[i] != to.values[i]; });
+    presets.restore (to.preset);
+}
+
+void UndoHistory::undo()
+{
+    takeUpClear();
+    if (done.empty() || openScopes > 0)
+        return;
+    auto step = std::move (done.back());
+    done.pop_back();
+    go (step.after, step.before);
+    undone.push_back (std::move (step));
+    if (onChange)
+        onChange();
+}
+
+void UndoHistory::redo()
+{
+    takeUpClear();
+    if (undone.empty() || openScopes > 0)
+        return;
+    auto step = std::move (undone.back());
+    undone.pop_back();
+    go (step.before, step.after);
+    done.push_back (std::move (step));
+    if (onChange)
+        onChange();
+}
+} // namespace vuruvidad

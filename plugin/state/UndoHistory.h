@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Comparison.h"
+
+#include <deque>
+
+namespace vuruvidad
+{
+// Undo and redo of what the user does in the editor: every parameter gesture (a knob drag is
+// one step, however many values it passes), and every preset load or A/B switch as one step.
+// Only gestures on the message thread are the user's: host automation sets values without
+// them and never fills the history. Message thread only.
+class UndoHistory : private juce::AudioProcessorParameter::Listener
+{
+public:
+    static constexpr size_t kMaxSteps = 200;
+
+    UndoHistory (juce::AudioProcessorValueTreeState& tree, PresetManager& presets, Comparison& comparison);
+    ~UndoHistory() override;
+
+    // Everything changed while one of these lives is one step (a preset load, an A/B switch, a
+    // click that sets several parameters).
+    class ScopedStep
+    {
+    public:
+        explicit ScopedStep (UndoHistory& h) : history (h) { history.beginStep(); }
+        ~ScopedStep() { history.endStep(); }
+
+    private:
+        UndoHistory& history;
+        JUCE_DECLARE_NON_COPYABLE (ScopedStep)
+    };
+
+    // Changes made while one of these lives are nobody's step (a host's program change).
+    class ScopedIgnore
+    {
+    public:
+        explicit ScopedIgnore (UndoHistory& h) : history (h) { ++history.ignoring; }
+        ~ScopedIgnore() { --history.ignoring; }
+
+    private:
+        UndoHistory& history;
+        JUCE_DECLARE_NON_COPYABLE (ScopedIgnore)
+    };
+
+    bool canUndo() const noexcept { return ! done.empty(); }
+    bool canRedo() const noexcept { return ! undone.empty(); }
+    void undo();
+    void redo();
+    // A new session starts a new history; safe from any thread (taken up on the next step).
+    void clear() noexcept { clearPending.store (true); }
+    size_t size() const noexcept { return done.size(); }
+
+    std::function<void()> onChange; // a step was added, undone or redone
+
+private:
+    struct Snapshot
+    {
+        PresetValues values {};
+        PresetManager::Loaded preset;
+        int slot = 0;
+    };
+    struct Step
+    {
+        Snapshot before, after;
+    };
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int parameterIndex, bool starting) override;
+
+    Snapshot capture() const;
+    void beginStep();
+    void endStep();
+    void go (const Snapshot& from, const Snapshot& to);
+    void takeUpClear();
+
+    juce::AudioProcessorValueTreeState& parameters;
+    PresetManager& presets;
+    Comparison& comparison;
+    std::deque<Step> done;
+    std::vector<Step> undone;
+    std::optional<Snapshot> opened; // the state before the step under way
+    std::array<bool, ids::numParameters> inGesture {};
+    int openScopes = 0;
+    int ignoring = 0;
+    std::atomic<bool> clearPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE (UndoHistory)
+};
+} // namespace vuruvidad
