@@ -23,13 +23,13 @@ float rangeOf (const HarmonicsProcessor& p, size_t index)
     return range.end - range.start;
 }
 
-// Every parameter but the host's bypass holds the preset's value.
+// Every parameter a preset sets holds the preset's value.
 void expectHolds (const HarmonicsProcessor& p, const PresetValues& expected, const juce::String& what)
 {
     const auto now = currentValues (p.parameters);
     for (size_t i = 0; i < now.size(); ++i)
     {
-        if (std::strcmp (ids::all[i], ids::bypass) == 0)
+        if (presetLeavesAlone (i))
             continue;
         EXPECT_NEAR (now[i], expected[i], 1.0e-5f * rangeOf (p, i)) << what << ": " << ids::all[i];
     }

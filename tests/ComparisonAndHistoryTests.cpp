@@ -1,0 +1,291 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+// The preset room's rules, the A/B slots and the undo history, as the editor and the host use
+// them.
+using namespace testing_support;
+using namespace vuruvidad;
+
+namespace
+{
+// A knob drag as the editor's attachments make it: one gesture, several values.
+void drag (HarmonicsProcessor& p, const char* id, std::initializer_list<float> values)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->beginChangeGesture();
+    for (float v : values)
+        param->setValueNotifyingHost (param->convertTo0to1 (v));
+    param->endChangeGesture();
+}
+
+// A host's automation: values without gestures.
+void automate (HarmonicsProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+const Preset& factoryNamed (const HarmonicsProcessor& p, const juce::String& name)
+{
+    for (const auto& preset : p.presets.factoryBank())
+        if (preset.name == name)
+            return preset;
+    return p.presets.factoryBank().front();
+}
+
+void loadInEditor (HarmonicsProcessor& p, const Preset& preset)
+{
+    const UndoHistory::ScopedStep oneStep (p.history);
+    p.presets.apply (preset);
+}
+
+void switchInEditor (HarmonicsProcessor& p, int slot)
+{
+    const UndoHistory::ScopedStep oneStep (p.history);
+    p.comparison.select (slot);
+}
+} // namespace
+
+// The parameters a preset leaves alone come from one list: loading leaves them as they are and
+// "modified" passes them by. The program list and the arrows step as before.
+TEST (PresetRoom, OneListOfWhatAPresetLeavesAlone)
+{
+    HarmonicsProcessor p;
+    std::vector<const char*> leftAlone;
+    for (size_t i = 0; i < (size_t) ids::numParameters; ++i)
+        if (presetLeavesAlone (i))
+            leftAlone.push_back (ids::all[i]);
+    EXPECT_EQ (leftAlone, (std::vector<const char*> { ids::mode, ids::bypass })); // in host order
+
+    setParam (p, ids::bypass, 1.0f);
+    setParam (p, ids::mode, 2.0f);
+    EXPECT_FALSE (p.presets.isModified());
+    p.presets.apply (factoryNamed (p, "Pentode Bite"));
+    EXPECT_FLOAT_EQ (getParam (p, ids::bypass), 1.0f);
+    EXPECT_FLOAT_EQ (getParam (p, ids::mode), 2.0f);
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 18.0f);
+    EXPECT_FALSE (p.presets.isModified());
+    setParam (p, ids::bypass, 0.0f);
+    EXPECT_FALSE (p.presets.isModified());
+    setParam (p, ids::mix, 50.0f);
+    EXPECT_TRUE (p.presets.isModified());
+
+    // Program index and stepping: the factory bank in order, wrapping at both ends.
+    const int pentode = p.getCurrentProgram();
+    EXPECT_EQ (p.getProgramName (pentode), "Pentode Bite");
+    p.presets.step (1);
+    EXPECT_EQ (p.getCurrentProgram(), pentode + 1);
+    p.presets.apply (p.presets.factoryBank().front());
+    p.presets.step (-1);
+    EXPECT_EQ (p.getCurrentProgram(), p.getNumPrograms() - 1);
+    p.presets.step (1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.presets.loadedName(), p.presets.factoryBank()[3].name);
+}
+
+// The room tells its listeners when the loaded preset or its modified mark changes, host
+// automation included, and not otherwise.
+TEST (PresetRoom, TellsWhenTheLoadedPresetOrItsMarkChanges)
+{
+    HarmonicsProcessor p;
+    struct Counter : PresetManager::Listener
+    {
+        int calls = 0;
+        void loadedPresetChanged() override { ++calls; }
+    } counter;
+    p.presets.addListener (&counter);
+    auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    settle();
+    counter.calls = 0;
+
+    p.presets.apply (factoryNamed (p, "Air"));
+    EXPECT_EQ (counter.calls, 1); // at once, on the message thread
+    automate (p, ids::drive, 3.0f);
+    settle();
+    EXPECT_EQ (counter.calls, 2); // now modified
+    automate (p, ids::drive, 4.0f);
+    settle();
+    EXPECT_EQ (counter.calls, 2); // still modified: nothing to tell
+    automate (p, ids::drive, 10.0f); // Air's drive again
+    settle();
+    EXPECT_EQ (counter.calls, 3);
+    p.presets.removeListener (&counter);
+}
+
+TEST (Comparison, SwitchAndCopy)
+{
+    HarmonicsProcessor p;
+    EXPECT_EQ (p.comparison.active(), Comparison::A);
+    p.presets.apply (factoryNamed (p, "Bus Glue"));
+    setParam (p, ids::drive, 7.0f);
+    setParam (p, ids::bypass, 1.0f);
+
+    p.comparison.select (Comparison::B); // B starts as the settings the plug-in opened with
+    EXPECT_EQ (p.comparison.active(), Comparison::B);
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 0.0f);
+    EXPECT_EQ (p.presets.loadedName(), "Default");
+    EXPECT_FLOAT_EQ (getParam (p, ids::bypass), 1.0f); // the host's bypass stays the host's
+
+    setParam (p, ids::mix, 60.0f);
+    p.comparison.select (Comparison::A);
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 7.0f);
+    EXPECT_FLOAT_EQ (getParam (p, ids::mix), 100.0f);
+    EXPECT_EQ (p.presets.loadedName(), "Bus Glue");
+    EXPECT_TRUE (p.presets.isModified());
+    EXPECT_TRUE (p.comparison.slotsDiffer());
+
+    p.comparison.copyToOther(); // A -> B
+    EXPECT_FALSE (p.comparison.slotsDiffer());
+    p.comparison.select (Comparison::B);
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 7.0f);
+    EXPECT_EQ (p.presets.loadedName(), "Bus Glue");
+    EXPECT_TRUE (p.presets.isModified());
+    p.comparison.select (Comparison::B); // already active: nothing
+    EXPECT_EQ (p.comparison.active(), Comparison::B);
+}
+
+// A session keeps both slots and which one plays, in any locale; a session from before A/B
+// gives both slots its settings.
+TEST (Comparison, SessionsKeepBothSlots)
+{
+    ScopedCommaLocale comma;
+    HarmonicsProcessor p;
+    p.presets.apply (factoryNamed (p, "Tape Saturation"));
+    setParam (p, ids::drive, 13.7f);
+    p.comparison.select (Comparison::B);
+    p.presets.apply (factoryNamed (p, "Air"));
+    setParam (p, ids::mix, 42.5f);
+
+    juce::MemoryBlock session;
+    p.getStateInformation (session);
+    HarmonicsProcessor restored;
+    ASSERT_TRUE (restored.loadState (session.getData(), (int) session.getSize()));
+    EXPECT_EQ (restored.comparison.active(), Comparison::B);
+    EXPECT_EQ (currentValues (restored.parameters), currentValues (p.parameters));
+    EXPECT_EQ (restored.presets.loadedName(), "Air");
+    EXPECT_TRUE (restored.presets.isModified());
+    restored.comparison.select (Comparison::A);
+    EXPECT_FLOAT_EQ (getParam (restored, ids::drive), 13.7f);
+    EXPECT_EQ (restored.presets.loadedName(), "Tape Saturation");
+    EXPECT_TRUE (restored.presets.isModified());
+    setParam (restored, ids::drive, 9.0f);
+    EXPECT_FALSE (restored.presets.isModified()); // measured against the slot's preset
+
+    juce::MemoryBlock old;
+    ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("hot-session.bin").loadFileAsData (old));
+    HarmonicsProcessor fromBefore;
+    ASSERT_TRUE (fromBefore.loadState (old.getData(), (int) old.getSize()));
+    EXPECT_EQ (fromBefore.comparison.active(), Comparison::A);
+    EXPECT_FALSE (fromBefore.comparison.slotsDiffer());
+}
+
+// Undo and redo: a knob drag is one step, a preset load and an A/B switch are one step each,
+// and each comes back exactly, the loaded preset and the playing slot with it.
+TEST (History, StepsAreGesturesPresetLoadsAndSwitches)
+{
+    HarmonicsProcessor p;
+    const auto start = currentValues (p.parameters);
+    drag (p, ids::drive, { 3.0f, 6.0f, 9.5f });
+    EXPECT_EQ (p.history.size(), 1u);
+    loadInEditor (p, factoryNamed (p, "Drum Crunch"));
+    EXPECT_EQ (p.history.size(), 2u);
+    const auto crunch = currentValues (p.parameters);
+    switchInEditor (p, Comparison::B);
+    EXPECT_EQ (p.history.size(), 3u);
+    drag (p, ids::mix, { 80.0f });
+    EXPECT_EQ (p.history.size(), 4u);
+    const auto end = currentValues (p.parameters);
+
+    p.history.undo(); // the mix drag
+    EXPECT_FLOAT_EQ (getParam (p, ids::mix), 100.0f);
+    p.history.undo(); // the switch
+    EXPECT_EQ (p.comparison.active(), Comparison::A);
+    EXPECT_EQ (currentValues (p.parameters), crunch);
+    EXPECT_EQ (p.presets.loadedName(), "Drum Crunch");
+    p.history.undo(); // the load
+    EXPECT_EQ (p.presets.loadedName(), "Default");
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 9.5f);
+    p.history.undo(); // the drag
+    EXPECT_EQ (currentValues (p.parameters), start);
+    EXPECT_FALSE (p.history.canUndo());
+
+    for (int i = 0; i < 4; ++i)
+        p.history.redo();
+    EXPECT_FALSE (p.history.canRedo());
+    EXPECT_EQ (currentValues (p.parameters), end);
+    EXPECT_EQ (p.comparison.active(), Comparison::B);
+
+    // A new step after an undo drops what could be redone.
+    p.history.undo();
+    drag (p, ids::high, { 150.0f });
+    EXPECT_FALSE (p.history.canRedo());
+}
+
+// Undoing and redoing sets each parameter inside a gesture, so hosts record it, and the
+// history does not take those gestures for new steps.
+TEST (History, UndoIsOneGesturePerParameterAndNotAStep)
+{
+    HarmonicsProcessor p;
+    loadInEditor (p, factoryNamed (p, "Parallel Grit"));
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        int begins = 0, ends = 0;
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+    } counter;
+    for (auto* id : ids::all)
+        p.parameters.getParameter (id)->addListener (&counter);
+    p.history.undo();
+    for (auto* id : ids::all)
+        p.parameters.getParameter (id)->removeListener (&counter);
+    EXPECT_EQ (counter.begins, 9); // drive, the three types, three amounts, match, mix
+    EXPECT_EQ (counter.ends, 9);
+    EXPECT_FALSE (p.history.canUndo());
+    EXPECT_TRUE (p.history.canRedo());
+}
+
+// The host's automation and program changes are the host's: they add no step, and undoing a
+// step leaves a value the host moved since where the host put it.
+TEST (History, TheHostsChangesAreNotSteps)
+{
+    HarmonicsProcessor p;
+    drag (p, ids::drive, { 12.0f });
+    automate (p, ids::mix, 30.0f);
+    automate (p, ids::lowsplit, 300.0f);
+    p.setCurrentProgram (5);
+    EXPECT_EQ (p.history.size(), 1u);
+
+    setParam (p, ids::drive, 12.0f); // the program moved it; the host puts it back
+    automate (p, ids::mix, 30.0f);
+    p.history.undo();
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 0.0f);
+    EXPECT_FLOAT_EQ (getParam (p, ids::mix), 30.0f);
+
+    // A session restored by the host starts a new history.
+    drag (p, ids::drive, { 4.0f });
+    juce::MemoryBlock session;
+    p.getStateInformation (session);
+    ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
+    p.history.undo(); // takes up the new session first: nothing to undo
+    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 4.0f);
+    EXPECT_FALSE (p.history.canUndo());
+}
+
+TEST (History, IsBounded)
+{
+    HarmonicsProcessor p;
+    for (int i = 0; i < (int) UndoHistory::kMaxSteps + 50; ++i)
+        drag (p, ids::drive, { (float) (i % 240) / 10.0f });
+    EXPECT_EQ (p.history.size(), UndoHistory::kMaxSteps);
+    EXPECT_GE (UndoHistory::kMaxSteps, 100u);
+    int undone = 0;
+    while (p.history.canUndo())
+    {
+        p.history.undo();
+        ++undone;
+    }
+    EXPECT_EQ (undone, (int) UndoHistory::kMaxSteps);
+    EXPECT_NEAR (getParam (p, ids::drive), 4.9f, 1e-4f); // the step before the oldest kept: i = 49
+}
