@@ -56,7 +56,7 @@ void HistoryBar::resized()
     copyButton.setBounds (area.removeFromLeft (42));
     area.removeFromLeft (8);
     undoButton.setBounds (area.removeFromLeft (24));
-    area.removeFromLeft (0);
+    area.removeFromLeft (2);
     redoButton.setBounds (area.removeFromLeft (24));
 }
 
@@ -106,19 +106,19 @@ void HistoryBar::ArrowButton::paintButton (juce::Graphics& g, bool highlighted, 
     g.setColour (vx::kCyan.withAlpha ((juce::uint8) 0x59));
     g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
 
-    // A half turn with its head at the start of the way it goes.
+    // The usual sign: a head pointing the way, a stem, and a hook turning back under it.
     const auto c = bounds.getCentre();
-    const float r = 5.0f;
-    const float direction = pointsBack ? 1.0f : -1.0f;
-    juce::Path arc;
-    arc.addCentredArc (c.x, c.y + 1.5f, r, r, 0.0f, -direction * juce::MathConstants<float>::halfPi,
-                       direction * juce::MathConstants<float>::halfPi, true);
-    const auto colour = vx::kCream.withAlpha (isEnabled() ? 0.85f : 0.25f);
-    g.setColour (colour);
-    g.strokePath (arc, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    const juce::Point<float> tip (c.x - direction * r, c.y + 1.5f);
+    const float d = pointsBack ? 1.0f : -1.0f; // mirrored for redo
+    const float y = c.y - 2.5f, r = 3.0f;
+    juce::Path stem;
+    stem.startNewSubPath (c.x - d * 3.5f, y);
+    stem.lineTo (c.x + d * 1.5f, y);
+    stem.cubicTo (c.x + d * (1.5f + 1.33f * r), y, c.x + d * (1.5f + 1.33f * r), y + 2.0f * r, c.x + d * 1.5f, y + 2.0f * r);
+    stem.lineTo (c.x - d * 1.0f, y + 2.0f * r);
+    g.setColour (vx::kCream.withAlpha (isEnabled() ? 0.85f : 0.25f));
+    g.strokePath (stem, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     juce::Path head;
-    head.addTriangle (tip.x - direction * 3.5f, tip.y, tip.x + direction * 1.5f, tip.y - 3.5f, tip.x + direction * 1.5f, tip.y + 3.5f);
+    head.addTriangle (c.x - d * 7.0f, y, c.x - d * 3.0f, y - 3.2f, c.x - d * 3.0f, y + 3.2f);
     g.fillPath (head);
 }
 } // namespace vuruvidad::view

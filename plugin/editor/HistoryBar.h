@@ -10,7 +10,7 @@ namespace vuruvidad::view
 class HistoryBar : public juce::Component
 {
 public:
-    static constexpr int kWidth = 146; // at 100 %
+    static constexpr int kWidth = 148; // at 100 %
     static constexpr int kHeight = 24;
 
     explicit HistoryBar (HarmonicsProcessor& processor);
