@@ -39,6 +39,8 @@ HarmonicsProcessor::HarmonicsProcessor()
       typeLink (parameters)
 {
     presets.addListener (this);
+    // The band types a preset, A/B or undo sets stand as they are, linked or not.
+    presets.onSettingsReplaced = [this] { typeLink.recapture(); };
     startTimer (100);
 }
 
@@ -115,6 +117,11 @@ void HarmonicsProcessor::releaseResources() {}
 juce::AudioProcessorParameter* HarmonicsProcessor::getBypassParameter() const
 {
     return parameters.getParameter (ids::bypass);
+}
+
+juce::MemoryBlock HarmonicsProcessor::presetState (const vuruvidad::Preset& preset) const
+{
+    return SessionState::presetState (preset);
 }
 
 juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
@@ -291,11 +298,18 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
     SessionState::PresetNote presetNote;
     SessionState::ComparisonNote comparisonNote;
+    const auto before = currentValues (parameters);
     if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
         return false;
     pendingProgram.store (-1); // the session came later than a program change not yet made
     typeLink.recapture();
     presets.reconcile (presetNote);
+    if (presetNote.presetOnly)
+    {
+        // A preset file, as picking the preset: what a preset leaves alone is as it was.
+        setParameters (parameters, before, [] (size_t i) { return presetLeavesAlone (i); });
+        return true;
+    }
     comparison.reconcile (comparisonNote);
     history.clear();
     return true;

@@ -66,6 +66,8 @@ public:
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);
+    // What a VST3 preset file of this preset holds: loading it is picking the preset.
+    juce::MemoryBlock presetState (const vuruvidad::Preset& preset) const;
 
     juce::AudioProcessorValueTreeState parameters;
     // Presets (the factory bank is the host's program list), A/B and the editor's undo history.

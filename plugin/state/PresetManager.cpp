@@ -40,6 +40,8 @@ void PresetManager::apply (const Preset& preset)
 {
     setParameters (parameters, preset.values, [] (size_t i) { return ! presetLeavesAlone (i); });
     setLoaded ({ preset, currentValues (parameters) });
+    if (onSettingsReplaced)
+        onSettingsReplaced();
 }
 
 void PresetManager::step (int direction)
@@ -158,6 +160,8 @@ bool PresetManager::isModified() const
 void PresetManager::restore (const Loaded& earlier)
 {
     setLoaded (earlier);
+    if (onSettingsReplaced)
+        onSettingsReplaced();
 }
 
 SessionState::PresetNote PresetManager::note() const

@@ -29,6 +29,9 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
+    // Called after a preset's values (or earlier ones, for undo and A/B) replaced the settings.
+    std::function<void()> onSettingsReplaced;
+
     // The loaded preset and the values it is measured against (none: reads as modified
     // whatever the values, for a preset that is gone). Copyable, for A/B and undo.
     struct Loaded

@@ -18,6 +18,7 @@ void removeTextElements (juce::XmlElement& element)
 // The loaded preset, as attributes of the session's root.
 constexpr const char* presetAttribute = "preset";
 constexpr const char* presetModifiedAttribute = "presetModified";
+constexpr const char* presetOnlyAttribute = "presetOnly";
 
 // The A/B slot that is not active, as a child of the root that earlier releases pass by.
 constexpr const char* comparisonTag = "COMPARISON";
@@ -49,6 +50,24 @@ void SessionState::save (juce::MemoryBlock& destData, const PresetNote& preset, 
         }
     }
     juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+juce::MemoryBlock SessionState::presetState (const Preset& preset)
+{
+    // The parameter tree as a session holds it, every value the preset's.
+    juce::XmlElement root (ids::tree);
+    root.setAttribute (presetAttribute, preset.name);
+    root.setAttribute (presetModifiedAttribute, 0);
+    root.setAttribute (presetOnlyAttribute, 1);
+    for (size_t i = 0; i < preset.values.size(); ++i)
+    {
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", ids::all[i]);
+        param->setAttribute ("value", numberText (preset.values[i]));
+    }
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (root, state);
+    return state;
 }
 
 bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset, ComparisonNote& comparison)
@@ -103,6 +122,7 @@ bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset, 
     {
         note.name = xml->getStringAttribute (presetAttribute).substring (0, 1024);
         note.modified = xml->getIntAttribute (presetModifiedAttribute) != 0;
+        note.presetOnly = xml->getIntAttribute (presetOnlyAttribute) != 0;
     }
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));

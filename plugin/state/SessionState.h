@@ -19,7 +19,13 @@ public:
         juce::String name { "Default" };
         bool modified = false;
         bool saved = false;
+        // The state of a preset file (a VST3 host's preset browser): loading it is loading the
+        // preset, so what a preset leaves alone, the A/B slot waiting and the history stay.
+        bool presetOnly = false;
     };
+
+    // A preset as a state a host hands over, for VST3 preset files.
+    static juce::MemoryBlock presetState (const Preset& preset);
 
     // The A/B comparison: which slot is active, and what the other one holds. Sessions saved
     // before A/B have none (`saved` false).

@@ -769,6 +769,76 @@ TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
     }
 }
 
+// The factory bank as VST3 preset files: each, read as a host's preset browser reads it (JUCE's
+// VST3 hosting hands the file's component state to the plug-in), gives exactly the program's
+// values and is the same as picking the program, the host's bypass left as it was. The files
+// are the build's, or installed ones in VX_TEST_VST3_PRESETS.
+TEST (HostedVst3, PresetFilesAreThePrograms)
+{
+    const auto* installed = std::getenv ("VX_TEST_VST3_PRESETS");
+    const juce::File folder (installed != nullptr && *installed != 0 ? juce::String (installed) : juce::String (VX_VST3_PRESET_DIR));
+    FormatKeeper keeper;
+    HarmonicsProcessor names;
+    int checked = 0;
+    for (const auto& preset : names.presets.factoryBank())
+    {
+        SCOPED_TRACE (preset.name);
+        const auto file = folder.getChildFile (preset.name + ".vstpreset");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+
+        auto fromFile = loadPlugin (formats()[0], keeper);
+        auto picked = loadPlugin (formats()[0], keeper);
+        ASSERT_TRUE (fromFile != nullptr && picked != nullptr);
+        for (auto* p : { fromFile.get(), picked.get() })
+        {
+            p->prepareToPlay (48000.0, 64);
+            p->getBypassParameter()->setValueNotifyingHost (1.0f);
+        }
+        struct PresetBrowser : juce::ExtensionsVisitor
+        {
+            explicit PresetBrowser (const juce::MemoryBlock& b) : file (b) {}
+            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (file); }
+            const juce::MemoryBlock& file;
+            bool loaded = false;
+        } browser (bytes);
+        fromFile->getExtensions (browser);
+        ASSERT_TRUE (browser.loaded);
+        int program = -1;
+        for (int i = 0; i < picked->getNumPrograms(); ++i)
+            if (picked->getProgramName (i) == preset.name)
+                program = i;
+        picked->setCurrentProgram (program);
+        for (auto* p : { fromFile.get(), picked.get() })
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < 3; ++i)
+            {
+                buffer.clear();
+                p->processBlock (buffer, midi);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            }
+        }
+
+        EXPECT_EQ (fromFile->getCurrentProgram(), program);
+        for (auto* ours : names.getParameters())
+        {
+            const auto name = ours->getName (100);
+            const auto index = (size_t) vuruvidad::parameterIndex (dynamic_cast<juce::RangedAudioParameter*> (ours)->paramID);
+            auto* loaded = fromFile->getParameters()[(int) index];
+            ASSERT_EQ (loaded->getName (100), name);
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (ours);
+            const float expected = name == "Bypass" ? 1.0f : vuruvidad::presetLeavesAlone (index) ? ours->getDefaultValue()
+                                                                                                 : ranged->convertTo0to1 (preset.values[index]);
+            EXPECT_NEAR (loaded->getValue(), expected, 1e-6f) << name;
+            EXPECT_NEAR (loaded->getValue(), picked->getParameters()[(int) index]->getValue(), 1e-6f) << name;
+        }
+        ++checked;
+    }
+    EXPECT_EQ (checked, 17);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPrograms, ::testing::ValuesIn (formats()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
