@@ -55,6 +55,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/state/PresetManager.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/Comparison.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/UndoHistory.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/HostPrograms.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/TypeLink.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/Vst3PresetFile.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/Band.cpp

@@ -1,30 +1,13 @@
 #include "Processor.h"
 
 #include "plugin/Entry.h"
+#include "plugin/dsp/Finite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 using namespace vuruvidad;
 
-namespace
-{
-// True when no sample is NaN or infinite, i.e. no exponent is all ones. Integer steps only, so
-// the loop runs in vectors.
-bool allFinite (const float* x, int n) noexcept
-{
-    std::uint32_t overflowed = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, x + i, sizeof (bits));
-        overflowed |= (bits & 0x7f800000u) + 0x00800000u; // carries into the top bit only from an all-ones exponent
-    }
-    return (overflowed & 0x80000000u) == 0;
-}
-} // namespace
 
 HarmonicsProcessor::HarmonicsProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -34,11 +17,12 @@ HarmonicsProcessor::HarmonicsProcessor()
       presets (parameters),
       comparison (parameters, presets),
       history (parameters, presets, comparison),
+      programs (presets, history, [this] (ChangeDetails details) { updateHostDisplay (details); },
+                wrapperType == wrapperType_VST3),
       readings (parameters),
       session (parameters),
       typeLink (parameters)
 {
-    presets.addListener (this);
     // The band types a preset, A/B or undo sets stand as they are, linked or not.
     presets.onSettingsReplaced = [this] { typeLink.recapture(); };
     startTimer (100);
@@ -47,8 +31,6 @@ HarmonicsProcessor::HarmonicsProcessor()
 HarmonicsProcessor::~HarmonicsProcessor()
 {
     stopTimer();
-    cancelPendingUpdate();
-    presets.removeListener (this);
 }
 
 //==============================================================================
@@ -58,70 +40,16 @@ bool HarmonicsProcessor::acceptsMidi() const { return false; }
 bool HarmonicsProcessor::producesMidi() const { return false; }
 bool HarmonicsProcessor::hasEditor() const { return true; }
 // The factory bank is the program list hosts show in their preset menus.
-int HarmonicsProcessor::getNumPrograms() { return presets.numPrograms(); }
-const juce::String HarmonicsProcessor::getProgramName (int index) { return presets.programName (index); }
-
-int HarmonicsProcessor::getCurrentProgram()
-{
-    const int pending = pendingProgram.load();
-    return pending >= 0 ? pending : presets.currentProgram();
-}
-
-// A host's program change is the host's, not a step of the editor's history. JUCE's VST3
-// wrapper tells the host at once of values set on the message thread, but queues values set on
-// any other thread and hands them over with a later block, where they would overwrite a session
-// the host restores in between: there, a program change from another thread is made with the
-// next turn of the message loop (and a session restored first cancels it). Other formats take
-// it at once (JUCE's LV2 host may replace the instance before the message loop turns).
-void HarmonicsProcessor::setCurrentProgram (int index)
-{
-    if (index < 0 || index >= presets.numPrograms())
-        return;
-    if (wrapperType == wrapperType_VST3 && ! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        pendingProgram.store (index);
-        triggerAsyncUpdate();
-        return;
-    }
-    pendingProgram.store (-1);
-    if (index == presets.currentProgram() && ! presets.isModified())
-        return;
-    {
-        const vuruvidad::UndoHistory::ScopedIgnore notTheEditors (history);
-        presets.selectProgram (index);
-    }
-    programShown = index;
-    // VST3 hosts read every value again.
-    updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true));
-}
-
-void HarmonicsProcessor::handleAsyncUpdate()
-{
-    if (const int pending = pendingProgram.load(); pending >= 0)
-        setCurrentProgram (pending);
-}
-
-// A preset loaded in the editor moves the host's program too (VST3 hosts show it).
-void HarmonicsProcessor::loadedPresetChanged()
-{
-    const int program = presets.currentProgram();
-    if (program == programShown)
-        return;
-    programShown = program;
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
-}
-
+int HarmonicsProcessor::getNumPrograms() { return programs.count(); }
+int HarmonicsProcessor::getCurrentProgram() { return programs.current(); }
+void HarmonicsProcessor::setCurrentProgram (int index) { programs.select (index); }
+const juce::String HarmonicsProcessor::getProgramName (int index) { return programs.name (index); }
 void HarmonicsProcessor::changeProgramName (int, const juce::String&) {} // the factory bank keeps its names
 void HarmonicsProcessor::releaseResources() {}
 
 juce::AudioProcessorParameter* HarmonicsProcessor::getBypassParameter() const
 {
     return parameters.getParameter (ids::bypass);
-}
-
-juce::MemoryBlock HarmonicsProcessor::presetState (const vuruvidad::Preset& preset) const
-{
-    return SessionState::presetState (preset);
 }
 
 juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
@@ -301,7 +229,7 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
     const auto before = currentValues (parameters);
     if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
         return false;
-    pendingProgram.store (-1); // the session came later than a program change not yet made
+    programs.cancelPending();
     typeLink.recapture();
     presets.reconcile (presetNote);
     if (presetNote.presetOnly)

@@ -6,7 +6,7 @@
 #include "plugin/dsp/Band.h"
 #include "plugin/dsp/EditorTaps.h"
 #include "plugin/state/Parameters.h"
-#include "plugin/state/UndoHistory.h"
+#include "plugin/state/HostPrograms.h"
 #include "plugin/state/SessionState.h"
 #include "plugin/state/TypeLink.h"
 
@@ -19,9 +19,7 @@
 // reads the parameters; the stages live in Band, plugin/dsp/, EditorTaps, SessionState and
 // TypeLink.
 class HarmonicsProcessor : public juce::AudioProcessor,
-                           public juce::Timer,
-                           private juce::AsyncUpdater,
-                           private vuruvidad::PresetManager::Listener
+                           public juce::Timer
 {
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
@@ -66,14 +64,13 @@ public:
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);
-    // What a VST3 preset file of this preset holds: loading it is picking the preset.
-    juce::MemoryBlock presetState (const vuruvidad::Preset& preset) const;
 
     juce::AudioProcessorValueTreeState parameters;
     // Presets (the factory bank is the host's program list), A/B and the editor's undo history.
     vuruvidad::PresetManager presets;
     vuruvidad::Comparison comparison;
     vuruvidad::UndoHistory history;
+    vuruvidad::HostPrograms programs;
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
     vuruvidad::EditorTaps taps;
@@ -96,8 +93,6 @@ public:
     vuruvidad::SplitFrequencies effectiveSplits() const noexcept;
 
 private:
-    void handleAsyncUpdate() override;
-    void loadedPresetChanged() override;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
 
@@ -118,8 +113,6 @@ private:
 
     float keepTarget() const noexcept;
 
-    std::atomic<int> pendingProgram { -1 };      // a host's program change, made on the message thread
-    int programShown = 0;                        // the program the host was last told of
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

@@ -433,7 +433,9 @@ TEST (SignalChain, DeltaIsTheNormalOutputLessTheDryPath)
         EXPECT_GT (peak, 0.1f);
         EXPECT_LE (worst, 1e-6f * peak);
         if (settings.front().second > 0.0f) // with drive, something is added
+        {
             EXPECT_GT (deltaPeak, 1e-3f);
+        }
     }
 
     // Bypassed, delta on still gives the dry signal.

@@ -316,8 +316,12 @@ TEST (ProductEditor, DeltaToggle)
     EXPECT_EQ (delta.getBounds().getCentreX(), mix->getBounds().getCentreX());
     EXPECT_GT (delta.getY(), mix->getBottom());
     for (auto* child : e.getChildren()) // overlaps nothing of the design's
+    {
         if (child->isVisible() && child != &e)
+        {
             EXPECT_FALSE (child->getBounds().intersects (delta.getBounds())) << child->getName();
+        }
+    }
 
     GestureCounter gestures (*p.parameters.getParameter ("delta"));
     EXPECT_FALSE (delta.getToggleState());

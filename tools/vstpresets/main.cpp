@@ -22,7 +22,7 @@ int main (int argc, char** argv)
     HarmonicsProcessor processor;
     for (const auto& preset : processor.presets.factoryBank())
     {
-        const auto state = processor.presetState (preset);
+        const auto state = vuruvidad::SessionState::presetState (preset);
         const auto file = folder.getChildFile (vuruvidad::safeFileName (preset.name) + ".vstpreset");
         const auto bytes = vuruvidad::vst3preset::fileFor (state);
         if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
