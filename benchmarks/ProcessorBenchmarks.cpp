@@ -185,6 +185,85 @@ void paintEditor (benchmark::State& state, bool neon)
     state.counters["frames_per_second"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
     p.editorBeingDeleted (window.get());
 }
+// Stands in for a window's peer: collects what the components ask to have repainted, so the
+// scenario below paints only that, as a host's window would.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        region.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> region;
+    bool everything = false;
+};
+
+// A second of the open editor with music playing: the audio in host blocks, the editor's
+// timers firing as the message loop runs them, and each 33 ms frame painting what the timers
+// asked to be repainted (with the neon backdrop or without). CPU time per second shown.
+void editorWithAudio (benchmark::State& state, bool neon)
+{
+    if (neon)
+        setenv ("VX_NEON", "1", 1);
+    auto processor = testing_support::makeProcessor ({ { "drive", 12.0f } }, kRate, kBlock, false);
+    auto& p = *processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window (vuruvidad::view::createEditor (
+        p, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vx-bench/none.txt")));
+    unsetenv ("VX_NEON");
+    window->setVisible (true); // repaints reach the window only when it shows (here without a peer)
+    auto* recorder = new RepaintRecorder();
+    window->setCachedComponentImage (recorder);
+    juce::Image frame (juce::Image::ARGB, window->getWidth(), window->getHeight(), true);
+    {
+        juce::Graphics g (frame);
+        window->paintEntireComponent (g, true);
+    }
+
+    constexpr int kBlocks = (int) (10 * kRate) / kBlock;
+    juce::AudioBuffer<float> music (2, kBlocks * kBlock), buffer (2, kBlock);
+    int phase = 0, next = 0;
+    fillMusic (music, phase);
+    juce::MidiBuffer midi;
+    double paintedPixels = 0.0;
+    constexpr int kFrames = 30, kBlocksPerFrame = (int) (kRate / kFrames) / kBlock + 1;
+    for (auto _ : state)
+    {
+        for (int f = 0; f < kFrames; ++f)
+        {
+            for (int b = 0; b < kBlocksPerFrame; ++b)
+            {
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
+                next = (next + 1) % kBlocks;
+                p.processBlock (buffer, midi);
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1000 / kFrames);
+            auto region = recorder->everything ? juce::RectangleList<int> (window->getLocalBounds()) : recorder->region;
+            region.clipTo (window->getLocalBounds());
+            if (! region.isEmpty())
+            {
+                juce::Graphics g (frame);
+                g.reduceClipRegion (region);
+                window->paintEntireComponent (g, true);
+                for (const auto& r : region)
+                    paintedPixels += (double) r.getWidth() * r.getHeight();
+            }
+            recorder->region.clear();
+            recorder->everything = false;
+        }
+    }
+    state.counters["painted_share"] = paintedPixels / ((double) state.iterations() * kFrames * window->getWidth() * window->getHeight());
+    window->setCachedComponentImage (nullptr);
+    p.editorBeingDeleted (window.get());
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -208,6 +287,10 @@ int main (int argc, char** argv)
 
     benchmark::RegisterBenchmark ("paint_editor/plain", [] (benchmark::State& state) { paintEditor (state, false); });
     benchmark::RegisterBenchmark ("paint_editor/neon", [] (benchmark::State& state) { paintEditor (state, true); });
+    benchmark::RegisterBenchmark ("editor_second_with_audio/plain", [] (benchmark::State& state) { editorWithAudio (state, false); })
+        ->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("editor_second_with_audio/neon", [] (benchmark::State& state) { editorWithAudio (state, true); })
+        ->Unit (benchmark::kMillisecond)->Iterations (5);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

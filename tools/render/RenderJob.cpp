@@ -86,6 +86,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) const
 {
+    const vuruvidad::UndoHistory::ScopedIgnore notAnEdit (processor.history); // settings, not steps to undo
     if (session && ! processor.loadState (session->getData(), (int) session->getSize()))
         return "the session is not a VX Vuruvidad session";
     // As in a running host: the type link has seen the session (and the preset) before the
