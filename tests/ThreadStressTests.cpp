@@ -121,20 +121,23 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
         }
     });
 
-    // The message thread: the editor's timers and the type link run, the editor paints, and the
-    // preset bar loads presets.
-    auto& presetBar = static_cast<vuruvidad::view::HarmonicsEditor*> (static_cast<vx::ScaledEditor*> (editor.get())->getContent())
-                          ->getPresetBar();
+    // The message thread: the editor's timers and the type link run, the editor paints, the
+    // preset bar loads presets, and the user switches A/B and undoes.
+    auto& product = *static_cast<vuruvidad::view::HarmonicsEditor*> (static_cast<vx::ScaledEditor*> (editor.get())->getContent());
+    auto& presetBar = product.getPresetBar();
+    auto& historyBar = product.getHistoryBar();
     int paints = 0;
     while (schedule.keepGoing (paints, kMinimumPaints))
     {
         gui_testing::pump (1);
         gui_testing::paintToImage (*editor);
+        const std::lock_guard oneGestureAtATime (hostGestures);
         if (++paints % 16 == 0) // and the user steps through the presets
-        {
-            const std::lock_guard oneGestureAtATime (hostGestures);
             presetBar.step (1);
-        }
+        else if (paints % 16 == 6)
+            historyBar.selectSlot (1 - processor.comparison.active());
+        else if (paints % 16 == 11)
+            historyBar.undo();
     }
 
     for (auto* t : { &audio, &automation, &sessionsThread })

@@ -173,6 +173,7 @@ bool HarmonicsEditor::keyPressed (const juce::KeyPress& key)
 void HarmonicsEditor::timerCallback()
 {
     refresh();
+    historyBar.refresh(); // a session the host restored on another thread
 }
 
 // Cheap: a button repaints only when its text or state changes.

@@ -5,54 +5,71 @@
 namespace vuruvidad
 {
 Comparison::Comparison (juce::AudioProcessorValueTreeState& tree, PresetManager& presetManager)
-    : parameters (tree), presets (presetManager), other (now())
+    : parameters (tree), presets (presetManager)
 {
+    other = now();
 }
 
 void Comparison::select (int slot)
 {
-    if (slot == activeSlot || (slot != A && slot != B))
+    if (slot == activeSlot.load() || (slot != A && slot != B))
         return;
     const auto leaving = now();
-    setParameters (parameters, other.values, [] (size_t i) { return ! presetLeavesAlone (i); });
-    presets.restore (other.preset);
-    other = leaving;
-    activeSlot = slot;
+    const auto coming = waiting();
+    setParameters (parameters, coming.values, [] (size_t i) { return ! presetLeavesAlone (i); });
+    presets.restore (coming.preset);
+    {
+        std::lock_guard lock (mutex);
+        other = leaving;
+    }
+    activeSlot.store (slot);
     if (onChange)
         onChange();
 }
 
 void Comparison::copyToOther()
 {
-    other = now();
+    auto copy = now();
+    {
+        std::lock_guard lock (mutex);
+        other = std::move (copy);
+    }
     if (onChange)
         onChange();
+}
+
+Comparison::Contents Comparison::waiting() const
+{
+    std::lock_guard lock (mutex);
+    return other;
 }
 
 bool Comparison::slotsDiffer() const
 {
     const auto values = currentValues (parameters);
+    const auto slot = waiting();
     for (size_t i = 0; i < values.size(); ++i)
-        if (! presetLeavesAlone (i) && values[i] != other.values[i])
+        if (! presetLeavesAlone (i) && values[i] != slot.values[i])
             return true;
     return false;
 }
 
 Comparison::Note Comparison::note() const
 {
+    const auto slot = waiting();
     Note note;
     note.saved = true;
-    note.active = activeSlot;
-    note.values = other.values;
+    note.active = activeSlot.load();
+    note.values = slot.values;
     note.preset.saved = true;
-    note.preset.name = other.preset.preset.name;
+    note.preset.name = slot.preset.preset.name;
     // Whether the waiting slot differs from its preset, as PresetManager measures the live one.
-    note.preset.modified = ! other.preset.reference.has_value();
-    if (other.preset.reference.has_value())
-        for (size_t i = 0; i < other.values.size(); ++i)
+    note.preset.modified = ! slot.preset.reference.has_value();
+    if (slot.preset.reference.has_value())
+        for (size_t i = 0; i < slot.values.size(); ++i)
         {
             const auto& range = parameters.getParameter (ids::all[i])->getNormalisableRange();
-            if (! presetLeavesAlone (i) && std::abs (other.values[i] - (*other.preset.reference)[i]) > 1.0e-5f * (range.end - range.start))
+            if (! presetLeavesAlone (i) && std::abs (slot.values[i] - (*slot.preset.reference)[i]) > 1.0e-5f * (range.end - range.start))
                 note.preset.modified = true;
         }
     return note;
@@ -60,18 +77,23 @@ Comparison::Note Comparison::note() const
 
 void Comparison::reconcile (const Note& note)
 {
-    activeSlot = note.saved && note.active == B ? B : A;
+    Contents slot;
     if (! note.saved)
     {
-        other = now();
+        slot = now();
     }
     else
     {
-        other.values = note.values;
-        other.preset = presets.loadedFromNote (note.preset);
+        slot.values = note.values;
+        slot.preset = presets.loadedFromNote (note.preset);
         if (! note.preset.modified)
-            other.preset.reference = note.values; // the slot holds its preset's values
+            slot.preset.reference = note.values; // the slot holds its preset's values
     }
+    {
+        std::lock_guard lock (mutex);
+        other = std::move (slot);
+    }
+    activeSlot.store (note.saved && note.active == B ? B : A);
     if (onChange && juce::MessageManager::existsAndIsCurrentThread())
         onChange();
 }

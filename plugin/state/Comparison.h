@@ -2,10 +2,14 @@
 
 #include "PresetManager.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace vuruvidad
 {
 // A/B comparison: two complete settings slots. The active slot is what the parameters hold;
-// the other waits here with the preset it came from. Message thread, except the session calls.
+// the other waits here with the preset it came from. Message thread, except the session calls
+// (hosts save and restore sessions on threads of their own).
 class Comparison
 {
 public:
@@ -23,7 +27,7 @@ public:
 
     Comparison (juce::AudioProcessorValueTreeState& tree, PresetManager& presets);
 
-    int active() const noexcept { return activeSlot; }
+    int active() const noexcept { return activeSlot.load(); }
     // Makes a slot the active one: the settings go into the slot they leave, and every
     // parameter the other slot sets differently changes inside a gesture. Nothing when it is
     // already active.
@@ -31,7 +35,7 @@ public:
     // The settings, copied into the other slot (A→B while A is active, B→A while B is).
     void copyToOther();
     // What the waiting slot holds.
-    const Contents& waiting() const noexcept { return other; }
+    Contents waiting() const;
     // True when the waiting slot sets any parameter differently from now.
     bool slotsDiffer() const;
 
@@ -48,7 +52,8 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     PresetManager& presets;
-    int activeSlot = A;
+    std::atomic<int> activeSlot { A };
+    mutable std::mutex mutex; // guards other
     Contents other;
 };
 } // namespace vuruvidad

@@ -36,7 +36,7 @@ void UndoHistory::takeUpClear()
 
 void UndoHistory::parameterGestureChanged (int parameterIndex, bool starting)
 {
-    if (ignoring > 0 || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread() || ignoring.load() > 0)
         return;
     // The processor lists the parameters in ids::all's order.
     if (parameterIndex < 0 || parameterIndex >= ids::numParameters)

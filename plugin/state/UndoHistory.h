@@ -43,13 +43,13 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedIgnore)
     };
 
-    bool canUndo() const noexcept { return ! done.empty(); }
-    bool canRedo() const noexcept { return ! undone.empty(); }
+    bool canUndo() const noexcept { return ! clearPending.load() && ! done.empty(); }
+    bool canRedo() const noexcept { return ! clearPending.load() && ! undone.empty(); }
     void undo();
     void redo();
     // A new session starts a new history; safe from any thread (taken up on the next step).
     void clear() noexcept { clearPending.store (true); }
-    size_t size() const noexcept { return done.size(); }
+    size_t size() const noexcept { return clearPending.load() ? 0 : done.size(); }
 
     std::function<void()> onChange; // a step was added, undone or redone
 
@@ -82,7 +82,7 @@ private:
     std::optional<Snapshot> opened; // the state before the step under way
     std::array<bool, ids::numParameters> inGesture {};
     int openScopes = 0;
-    int ignoring = 0;
+    std::atomic<int> ignoring { 0 }; // a host's program change may come from its own thread
     std::atomic<bool> clearPending { false };
 
     JUCE_DECLARE_NON_COPYABLE (UndoHistory)
