@@ -94,26 +94,28 @@ void UndoHistory::go (const Snapshot& from, const Snapshot& to)
 
 void UndoHistory::undo()
 {
-    takeUpClear();
-    if (done.empty() || openScopes > 0)
-        return;
-    auto step = std::move (done.back());
-    done.pop_back();
-    go (step.after, step.before);
-    undone.push_back (std::move (step));
-    if (onChange)
-        onChange();
+    moveStep (done, undone, true);
 }
 
 void UndoHistory::redo()
 {
+    moveStep (undone, done, false);
+}
+
+// Takes the latest step of one list, goes back before it (undo) or forward after it (redo), and
+// keeps it on the other list.
+void UndoHistory::moveStep (std::deque<Step>& from, std::deque<Step>& to, bool back)
+{
     takeUpClear();
-    if (undone.empty() || openScopes > 0)
+    if (from.empty() || openScopes > 0)
         return;
-    auto step = std::move (undone.back());
-    undone.pop_back();
-    go (step.before, step.after);
-    done.push_back (std::move (step));
+    auto step = std::move (from.back());
+    from.pop_back();
+    if (back)
+        go (step.after, step.before);
+    else
+        go (step.before, step.after);
+    to.push_back (std::move (step));
     if (onChange)
         onChange();
 }

@@ -72,13 +72,14 @@ private:
     void beginStep();
     void endStep();
     void go (const Snapshot& from, const Snapshot& to);
+    void moveStep (std::deque<Step>& from, std::deque<Step>& to, bool back);
     void takeUpClear();
 
     juce::AudioProcessorValueTreeState& parameters;
     PresetManager& presets;
     Comparison& comparison;
     std::deque<Step> done;
-    std::vector<Step> undone;
+    std::deque<Step> undone;
     std::optional<Snapshot> opened; // the state before the step under way
     std::array<bool, ids::numParameters> inGesture {};
     int openScopes = 0;

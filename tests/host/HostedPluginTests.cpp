@@ -657,18 +657,29 @@ protected:
         return view;
     }
 
+    // A new instance, playing, with a factory program the host picked (none if it has no such).
+    std::unique_ptr<juce::AudioPluginInstance> playingWithProgram (const juce::String& name, int& program)
+    {
+        auto plugin = load();
+        if (plugin == nullptr)
+            return nullptr;
+        play (*plugin);
+        program = programNamed (*plugin, name);
+        if (program < 0)
+            return nullptr;
+        pickProgram (*plugin, program);
+        play (*plugin);
+        return plugin;
+    }
+
     HarmonicsProcessor reference; // our parameter list
 };
 
 TEST_P (HostedPrograms, AProgramPickedByTheHostShowsItsValues)
 {
-    auto plugin = load();
+    int program = -1;
+    auto plugin = playingWithProgram ("Pentode Bite", program);
     ASSERT_NE (plugin, nullptr);
-    play (*plugin);
-    const int program = programNamed (*plugin, "Pentode Bite");
-    ASSERT_GE (program, 0);
-    pickProgram (*plugin, program);
-    play (*plugin);
 
     const auto expected = valuesOfProgram ("Pentode Bite");
     EXPECT_EQ (differences (hostView (*plugin), expected, "after the program change"), 0);
@@ -735,13 +746,9 @@ TEST_P (HostedPrograms, WhatTheHostSawIsWhatReloads)
 // host restores the program before the state or after it.
 TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
 {
-    auto plugin = load();
+    int program = -1;
+    auto plugin = playingWithProgram ("Tape Saturation", program);
     ASSERT_NE (plugin, nullptr);
-    play (*plugin);
-    const int program = programNamed (*plugin, "Tape Saturation");
-    ASSERT_GE (program, 0);
-    pickProgram (*plugin, program);
-    play (*plugin);
     auto* drive = byName (*plugin, "Drive");
     drive->beginChangeGesture();
     drive->setValueNotifyingHost (5.0f / 24.0f);
