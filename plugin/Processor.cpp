@@ -78,7 +78,7 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     const bool bypassed = readings.isBypassed();
     for (int b = 0; b < kNumBands; ++b)
-        bands[(size_t) b].prepare (spec, *engine, ! bypassed && ! readings.isBandOff (b));
+        bands[(size_t) b].prepare (spec, *engine, ! bypassed && ! readings.isBandOff (b), readings.bandStereo (b));
 
     harmonicsOversampler = engine->makeOversampler();
     harmonicsOversampler->prepare ({ rate, spec.maximumBlockSize, 1 });
@@ -159,6 +159,7 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
         settings.type = generatorTypeFromIndex (readings.bandType (b));
         settings.active = ! bypassed && ! readings.isBandOff (b);
         settings.soloed = readings.isSoloed (b);
+        settings.stereo = readings.bandStereo (b);
         auto& band = bands[(size_t) b];
         finite = band.process (block, settings, output) && finite;
         taps.setBandLevel (b, band.levelDb());

@@ -39,6 +39,9 @@ const std::vector<ExpectedParameter> kTable {
     { "lowsplit", "Low Split", 40, 1000, 0, 200, "Hz", {} },
     { "highsplit", "High Split", 1000, 16000, 0, 4000, "Hz", {} },
     { "delta", "Delta", 0, 1, 1, 0, "", { "Off", "On" } },
+    { "lowstereo", "Low Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
+    { "midstereo", "Mid Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
+    { "highstereo", "High Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
 };
 } // namespace
 

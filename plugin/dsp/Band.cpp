@@ -1,9 +1,43 @@
 #include "Band.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vuruvidad
 {
+namespace
+{
+// A band's mid (L + R) / 2 and side (L - R) / 2 in place of its left and right, and back.
+void toMidSide (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = (left[i] + right[i]) * 0.5f, s = (left[i] - right[i]) * 0.5f;
+        left[i] = m;
+        right[i] = s;
+    }
+}
+
+void toLeftRight (float* mid, float* side, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = mid[i] + side[i], r = mid[i] - side[i];
+        mid[i] = l;
+        side[i] = r;
+    }
+}
+
+// What the band loop leaves of a channel it does not shape: the dry path, keep * x.
+void keepUnshaped (const BandLoop& loop, float* x) noexcept
+{
+    if (loop.k0 == 1.0f && loop.kStep == 0.0f)
+        return;
+    for (int i = 0; i < loop.numSamples; ++i)
+        x[i] *= loop.k0 + loop.kStep * (float) (loop.rampStart + loop.rampStride * i);
+}
+} // namespace
+
 const EngineForms& vectorEngine()
 {
     static const EngineForms forms {
@@ -14,7 +48,7 @@ const EngineForms& vectorEngine()
     return forms;
 }
 
-void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active)
+void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow)
 {
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
     oversampler = engine.makeOversampler();
@@ -22,6 +56,8 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engin
     runBandLoop = engine.runBandLoop;
     signal.setSize (2, (int) spec.maximumBlockSize);
     signal.clear();
+    glide.setSize (4, FourTimesOversampler::kFactor / 2 * (int) spec.maximumBlockSize); // one phase of each channel
+    stereoMode = std::clamp (stereoModeNow, 0, 3);
     tracker.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
     driveGain = 1.0f;
     soloGain = 1.0f;
@@ -66,30 +102,83 @@ bool Band::process (const SubBlock& block, const BandSettings& settings, const s
     loop.kStep = (block.keepTarget - block.keepStart) * scale;
     loop.match = block.match;
     loop.matchGain = tracker.matchGain;
-    loop.harmonicsScale = 1.0f / (float) nch;
+
+    const std::array<OversampledPhases, 2> phases { oversampler->getOversampled (0), oversampler->getOversampled (1) };
+    const int mode = std::clamp (settings.stereo, 0, 3);
+    const bool switching = mode != stereoMode;
+    const int phaseLength = numOversampled / 2;
+    std::array<OversampledPhases, 2> before {};
+    if (switching) // the old mode shapes a copy, and the sub-block fades from it to the new
+        for (int c = 0; c < nch; ++c)
+        {
+            before[(size_t) c] = { glide.getWritePointer (2 * c), glide.getWritePointer (2 * c + 1) };
+            std::copy_n (phases[(size_t) c].even, phaseLength, before[(size_t) c].even);
+            std::copy_n (phases[(size_t) c].odd, phaseLength, before[(size_t) c].odd);
+        }
 
     BandSums sums;
-    for (int c = 0; c < nch; ++c)
+    const int shaped = shape (mode, phases, nch, block.harmonics, loop, sums);
+    if (switching)
     {
-        const auto phases = oversampler->getOversampled (c);
-        for (int phase = 0; phase < 2; ++phase)
-        {
-            loop.samples = phase == 0 ? phases.even : phases.odd;
-            loop.rampStart = 1 + phase;
-            loop.harmonics = block.harmonics.even == nullptr ? nullptr : (phase == 0 ? block.harmonics.even : block.harmonics.odd);
-            runBandLoop (loop, sums);
-        }
+        BandSums discarded;
+        shape (stereoMode, before, nch, {}, loop, discarded);
+        for (int c = 0; c < nch; ++c)
+            for (int phase = 0; phase < 2; ++phase)
+            {
+                float* now = phase == 0 ? phases[(size_t) c].even : phases[(size_t) c].odd;
+                const float* old = phase == 0 ? before[(size_t) c].even : before[(size_t) c].odd;
+                for (int i = 0; i < phaseLength; ++i)
+                    now[i] = old[i] + (now[i] - old[i]) * ((float) (1 + phase + 2 * i) * scale);
+            }
+        stereoMode = mode;
     }
     oversampler->processDown (bandChannels, 2, len);
     driveGain = g1;
     onGain = o1;
 
-    tracker.update (sums, numOversampled * nch, len);
+    tracker.update (sums, numOversampled * shaped, len);
     level = tracker.levelDb (settings.active);
 
     addToOutput (block, ! block.anySolo || settings.soloed ? 1.0f : 0.0f, output);
 
     return std::isfinite (sums.dry) && std::isfinite (sums.shaped) && std::isfinite (sums.added) && tracker.isFinite();
+}
+
+int Band::shape (int mode, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
+                 BandLoop loop, BandSums& sums) const noexcept
+{
+    // Stereo "L/R" shapes left and right; the others shape the mid, the side or both, the rest
+    // passing as the dry path. A mono band is its own mid: "Side" leaves it dry.
+    const bool stereo = numChannels == 2;
+    const bool inMidSide = stereo && mode != leftRight;
+    const std::array<bool, 2> shapes { mode != sideOnly, stereo && mode != midOnly };
+    const int shaped = (shapes[0] ? 1 : 0) + (shapes[1] ? 1 : 0);
+    loop.harmonicsScale = 1.0f / (float) std::max (shaped, 1);
+
+    if (inMidSide)
+    {
+        toMidSide (channels[0].even, channels[1].even, loop.numSamples);
+        toMidSide (channels[0].odd, channels[1].odd, loop.numSamples);
+    }
+    for (int c = 0; c < numChannels; ++c)
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            loop.samples = phase == 0 ? channels[(size_t) c].even : channels[(size_t) c].odd;
+            loop.rampStart = 1 + phase;
+            if (! shapes[(size_t) c])
+            {
+                keepUnshaped (loop, loop.samples);
+                continue;
+            }
+            loop.harmonics = harmonics.even == nullptr ? nullptr : (phase == 0 ? harmonics.even : harmonics.odd);
+            runBandLoop (loop, sums);
+        }
+    if (inMidSide)
+    {
+        toLeftRight (channels[0].even, channels[1].even, loop.numSamples);
+        toLeftRight (channels[0].odd, channels[1].odd, loop.numSamples);
+    }
+    return shaped;
 }
 
 void Band::addToOutput (const SubBlock& block, float soloTarget, const std::array<float*, 2>& output) noexcept

@@ -22,6 +22,15 @@ struct EngineForms
 
 const EngineForms& vectorEngine();
 
+// What of the stereo image a band shapes (the choice indices of its "Stereo" parameter).
+enum StereoMode
+{
+    leftRight = 0, // left and right, each
+    midOnly = 1,   // the mid, (L + R) / 2; the side passes dry
+    sideOnly = 2,  // the side, (L - R) / 2; the mid passes dry
+    midAndSide = 3 // the mid and the side, each
+};
+
 // What the bands of one sub-block share.
 struct SubBlock
 {
@@ -42,6 +51,7 @@ struct BandSettings
     GeneratorType type = triode;
     bool active = true; // neither switched off nor bypassed
     bool soloed = false;
+    int stereo = leftRight; // a StereoMode
 };
 
 // One band after the split: four times oversampled through its generator with gliding drive,
@@ -52,8 +62,9 @@ class Band
 {
 public:
     // Builds the band's stages in the engine's forms for spec (two channels, whatever the
-    // host's count) and leaves everything clean; the on gain starts where `active` puts it.
-    void prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active);
+    // host's count) and leaves everything clean; the on gain starts where `active` puts it, and
+    // the stereo mode at `stereo`.
+    void prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow = leftRight);
 
     // Clears the filters and the tracker (the gains carry on), after a non-finite value.
     void reset() noexcept;
@@ -71,10 +82,16 @@ public:
 
 private:
     void addToOutput (const SubBlock& block, float soloTarget, const std::array<float*, 2>& output) noexcept;
+    // Shapes the oversampled channels (their even and odd phases) as a stereo mode says; returns
+    // how many channels were shaped (the others pass as the dry path).
+    int shape (int mode, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
+               BandLoop loop, BandSums& sums) const noexcept;
 
     std::unique_ptr<FourTimesOversampler> oversampler;
     void (*runBandLoop) (const BandLoop&, BandSums&) noexcept = nullptr;
     juce::AudioBuffer<float> signal;
+    juce::AudioBuffer<float> glide; // a copy of the oversampled band while the stereo mode changes
+    int stereoMode = leftRight;     // the mode the last sub-block ended in
 
     // Each gain as the last sub-block left it.
     float driveGain = 1.0f, onGain = 1.0f, soloGain = 1.0f;

@@ -100,6 +100,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addSplit (ids::lowsplit, "Low Split", 40.0f, 1000.0f, 200.0f);
     addSplit (ids::highsplit, "High Split", 1000.0f, 16000.0f, 4000.0f);
     addSwitch (ids::delta, "Delta", { "Off", "On" });
+    for (int b = 0; b < ids::numBands; ++b)
+        addChoice (ids::bandStereo[b], juce::String (bandNames[b]) + " Stereo", { "L/R", "Mid", "Side", "M/S" });
     return params;
 }
 
@@ -129,6 +131,7 @@ ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
         bandSwitch[b] = tree.getRawParameterValue (ids::bandSwitch[b]);
         type[b] = tree.getRawParameterValue (ids::bandType[b]);
         solo[b] = tree.getRawParameterValue (ids::bandSolo[b]);
+        stereo[b] = tree.getRawParameterValue (ids::bandStereo[b]);
     }
 }
 } // namespace vuruvidad

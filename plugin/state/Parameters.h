@@ -41,6 +41,10 @@ inline constexpr const char* mix = "mix";
 inline constexpr const char* lowsplit = "lowsplit";
 inline constexpr const char* highsplit = "highsplit";
 inline constexpr const char* delta = "delta";
+// Added after "delta": what each band shapes of the stereo image.
+inline constexpr const char* lowstereo = "lowstereo";
+inline constexpr const char* midstereo = "midstereo";
+inline constexpr const char* highstereo = "highstereo";
 
 inline constexpr int numBands = 3;
 
@@ -49,12 +53,13 @@ inline constexpr const char* bandAmount[numBands] = { low, mid, high };
 inline constexpr const char* bandSwitch[numBands] = { lowbyp, midbyp, highbyp };
 inline constexpr const char* bandType[numBands] = { lowmode, midmode, highmode };
 inline constexpr const char* bandSolo[numBands] = { lowsolo, midsolo, highsolo };
+inline constexpr const char* bandStereo[numBands] = { lowstereo, midstereo, highstereo };
 
 // Host order.
 inline constexpr const char* all[] = { drive, low, mid, high, mode, bypass,
                                        lowbyp, lowmode, lowsolo, midbyp, midmode, midsolo,
                                        highbyp, highmode, highsolo, modelink, match, mix,
-                                       lowsplit, highsplit, delta };
+                                       lowsplit, highsplit, delta, lowstereo, midstereo, highstereo };
 inline constexpr int numParameters = (int) (sizeof (all) / sizeof (all[0]));
 } // namespace vuruvidad::ids
 
@@ -67,6 +72,8 @@ enum Solo { notSoloed = 0, soloed = 1 };
 enum TypeLink { linked = 0, free = 1 };
 enum Match { matchOff = 0, matchOn = 1 };
 enum Delta { deltaOff = 0, deltaOn = 1 };
+// What a band shapes: left and right, the mid only, the side only, or mid and side apart.
+enum Stereo { leftRight = 0, midOnly = 1, sideOnly = 2, midAndSide = 3 };
 // Generator types (every band's type and the legacy "mode"): see GeneratorType.
 } // namespace vuruvidad::choices
 
@@ -120,7 +127,7 @@ struct ParameterReadings
     const std::atomic<float>& modelink;
     const std::atomic<float>& match;
     const std::atomic<float>& delta;
-    std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo;
+    std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo, stereo;
 
     bool isBypassed() const noexcept { return isChosen (bypass, choices::bypassed); }
     bool isLinked() const noexcept { return isChosen (modelink, choices::linked); }
@@ -129,5 +136,6 @@ struct ParameterReadings
     bool isBandOff (int band) const noexcept { return isChosen (*bandSwitch[(size_t) band], choices::bandOff); }
     bool isSoloed (int band) const noexcept { return isChosen (*solo[(size_t) band], choices::soloed); }
     int bandType (int band) const noexcept { return choiceIndex (*type[(size_t) band]); }
+    int bandStereo (int band) const noexcept { return std::clamp (choiceIndex (*stereo[(size_t) band]), 0, 3); }
 };
 } // namespace vuruvidad

@@ -175,8 +175,10 @@ protected:
         ASSERT_NE (plugin, nullptr);
         applySettings (*plugin);
         for (auto* name : { "Low On", "Mid Solo", "Bypass", "Tube (old sessions)", "Low", "Low Solo", "Mid On",
-                            "Mid Type", "High", "High On", "High Solo", "Delta" })
+                            "Mid Type", "High", "High On", "High Solo", "Delta", "High Stereo" })
             byName (*plugin, name)->setValueNotifyingHost (1.0f);
+        byName (*plugin, "Low Stereo")->setValueNotifyingHost (1.0f / 3.0f); // "Mid"
+        byName (*plugin, "Mid Stereo")->setValueNotifyingHost (2.0f / 3.0f); // "Side"
         byName (*plugin, "Low Split")->setValueNotifyingHost (0.3f);
         byName (*plugin, "High Split")->setValueNotifyingHost (0.7f);
         byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
@@ -233,7 +235,7 @@ TEST_P (Hosted, IdentityAndParameters)
     if (! isLv2())
         ours.add ("Program");
     EXPECT_EQ (hosted, ours);
-    EXPECT_EQ (hosted.size(), isLv2() ? 21 : 22);
+    EXPECT_EQ (hosted.size(), isLv2() ? 24 : 25);
 
     // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
     // "enabled" port; no wrapper adds a bypass of its own.
@@ -241,7 +243,7 @@ TEST_P (Hosted, IdentityAndParameters)
     ASSERT_NE (hostBypass, nullptr);
     if (! isLv2())
     {
-        EXPECT_EQ (plugin->getParameters().size(), 22);
+        EXPECT_EQ (plugin->getParameters().size(), 25);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
 }
@@ -1034,5 +1036,5 @@ TEST (HostedLv2, ChoiceParametersShowAndSelectTheirChoices)
             ++checked;
         }
     }
-    EXPECT_EQ (checked, 13 + 13 + 4); // 13 choice parameters besides "bypass", 4 of them with three choices
+    EXPECT_EQ (checked, 16 + 16 + 7); // 16 choice parameters besides "bypass", 7 of them with three or more choices
 }
