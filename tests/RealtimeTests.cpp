@@ -45,13 +45,15 @@ TEST (Realtime, ProcessBlockNeverAllocates)
         { { "drive", 12.0f }, { "mix", 35.0f }, { "midsolo", 1.0f }, { "lowbyp", 1.0f } },
         { { "bypass", 1.0f }, { "modelink", 1.0f } },
         { { "drive", 9.0f }, { "highsplit", 9000.0f }, { "delta", 1.0f } },
+        { { "drive", 15.0f }, { "lowstereo", 1.0f }, { "midstereo", 2.0f }, { "highstereo", 3.0f }, { "match", 1.0f } },
     };
 
     for (bool withGraph : { false, true })
         for (const auto& s : settings)
         {
             auto p = makeProcessor (s, 48000.0, 512, withGraph);
-            setParam (*p, "lowsplit", 500.0f); // the split glides through the first blocks
+            setParam (*p, "lowsplit", 500.0f);  // the split glides through the first blocks
+            setParam (*p, "midstereo", 3.0f); // and the mid band fades into M/S
             EXPECT_EQ (allocationsWhileProcessing (*p), 0u) << "graph " << withGraph;
         }
 }

@@ -127,8 +127,11 @@ bool Band::process (const SubBlock& block, const BandSettings& settings, const s
             {
                 float* now = phase == 0 ? phases[(size_t) c].even : phases[(size_t) c].odd;
                 const float* old = phase == 0 ? before[(size_t) c].even : before[(size_t) c].odd;
-                for (int i = 0; i < phaseLength; ++i)
-                    now[i] = old[i] + (now[i] - old[i]) * ((float) (1 + phase + 2 * i) * scale);
+                for (int i = 0; i < phaseLength; ++i) // a raised cosine: no kink where the fade starts or ends
+                {
+                    const float t = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (1 + phase + 2 * i) * scale);
+                    now[i] = old[i] + (now[i] - old[i]) * t;
+                }
             }
         stereoMode = mode;
     }
