@@ -21,6 +21,60 @@ float lowMeterValue (float levelDb)
 }
 
 //==============================================================================
+StereoModeButton::StereoModeButton (juce::RangedAudioParameter& p)
+    : parameter (p),
+      attachment (p, [this] (float value)
+                  {
+                      shownMode = juce::jlimit (0, 3, juce::roundToInt (value));
+                      setButtonText (shortName (shownMode));
+                      setToggleState (shownMode != 0, juce::dontSendNotification); // lit when not plain L/R
+                      setTooltip (parameter.getName (100) + ": " + parameter.getCurrentValueAsText() + " (click for the next, right-click for all)");
+                  })
+{
+    setColour (juce::TextButton::buttonColourId, vx::kPanel);
+    setColour (juce::TextButton::buttonOnColourId, vx::kPanel);
+    setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
+    setColour (juce::TextButton::textColourOnId, vx::kCyan);
+    onClick = [this] { choose ((shownMode + 1) % 4); };
+    attachment.sendInitialUpdate();
+}
+
+juce::String StereoModeButton::shortName (int mode)
+{
+    static const char* const names[] = { "L/R", "MID", "SIDE", "M/S" };
+    return names[juce::jlimit (0, 3, mode)];
+}
+
+void StereoModeButton::choose (int newMode)
+{
+    attachment.setValueAsCompleteGesture ((float) juce::jlimit (0, 3, newMode));
+}
+
+juce::PopupMenu StereoModeButton::menu() const
+{
+    juce::PopupMenu m;
+    const auto& choices = dynamic_cast<juce::AudioParameterChoice&> (parameter).choices;
+    for (int i = 0; i < choices.size(); ++i)
+        m.addItem (i + 1, choices[i], true, i == shownMode);
+    return m;
+}
+
+void StereoModeButton::mouseDown (const juce::MouseEvent& e)
+{
+    if (! (e.mods.isPopupMenu() || e.mods.isCommandDown()))
+    {
+        juce::TextButton::mouseDown (e);
+        return;
+    }
+    menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                          [safe = juce::Component::SafePointer<StereoModeButton> (this)] (int chosen)
+                          {
+                              if (safe != nullptr && chosen > 0)
+                                  safe->choose (chosen - 1);
+                          });
+}
+
+//==============================================================================
 HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
     : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p), presetBar (p), historyBar (p)
 {
@@ -101,7 +155,16 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     };
     addAndMakeVisible (deltaButton);
 
+    for (int b = 0; b < 3; ++b)
+    {
+        stereoButtons[(size_t) b] = std::make_unique<StereoModeButton> (*processor.parameters.getParameter (ids::bandStereo[b]));
+        stereoButtons[(size_t) b]->setWantsKeyboardFocus (false);
+        addAndMakeVisible (*stereoButtons[(size_t) b]);
+    }
+
     for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
+        button->setLookAndFeel (&editor->getLookAndFeel());
+    for (auto& button : stereoButtons)
         button->setLookAndFeel (&editor->getLookAndFeel());
 
     setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
@@ -115,6 +178,8 @@ HarmonicsEditor::~HarmonicsEditor()
         button->setLookAndFeel (nullptr);
     presetBar.setLookAndFeel (nullptr);
     historyBar.setLookAndFeel (nullptr);
+    for (auto& button : stereoButtons)
+        button->setLookAndFeel (nullptr);
 }
 
 void HarmonicsEditor::paint (juce::Graphics& g)
@@ -132,6 +197,17 @@ void HarmonicsEditor::resized()
     const auto header = editor->headerSpace();
     const int right = editor->getWidth() - 12;
     historyBar.setBounds (right - HistoryBar::kWidth, header.getY(), HistoryBar::kWidth, HistoryBar::kHeight);
+
+    // Each band's stereo mode left of its name, on the name's line, as its solo button is right
+    // of it (the band before's solo button reaches a few pixels into this column).
+    for (int b = 0; b < 3; ++b)
+        for (auto* control : editor->controls)
+            if (control->paramID == ids::bandAmount[b] && stereoButtons[(size_t) b] != nullptr)
+            {
+                const auto name = control->label.getBounds();
+                stereoButtons[(size_t) b]->setBounds (name.getX() + kStereoButtonInset, name.getY() + 2, kStereoButtonWidth, 14);
+                stereoButtons[(size_t) b]->setVisible (control->label.isVisible());
+            }
 
     if (std::any_of (knobs.begin(), knobs.end() - 1, [] (auto* k) { return k == nullptr; }))
         return;

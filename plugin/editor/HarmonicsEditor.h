@@ -19,12 +19,32 @@ juce::String bandLevelText (float levelDb);
 // The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
 float lowMeterValue (float levelDb);
 
+// A band's stereo mode, left of its name: "L/R", "MID", "SIDE" or "M/S". A click moves to the
+// next; a right-click (or Ctrl-click) opens a menu of the four. Each change is one gesture.
+class StereoModeButton : public juce::TextButton
+{
+public:
+    StereoModeButton (juce::RangedAudioParameter& parameter);
+
+    static juce::String shortName (int mode);
+    int mode() const noexcept { return shownMode; }
+    void choose (int mode);
+    juce::PopupMenu menu() const;
+    void mouseDown (const juce::MouseEvent&) override;
+
+private:
+    juce::RangedAudioParameter& parameter;
+    juce::ParameterAttachment attachment;
+    int shownMode = 0;
+};
+
 // The generic editor on top, the graph below, a type button under each band knob and LINK.
 class HarmonicsEditor : public juce::AudioProcessorEditor,
                         public juce::Timer
 {
 public:
     static constexpr int kGraphHeight = 230;
+    static constexpr int kStereoButtonInset = 7, kStereoButtonWidth = 26;
 
     HarmonicsEditor (HarmonicsProcessor& processor, vx::Editor* editor);
     ~HarmonicsEditor() override;
@@ -44,6 +64,7 @@ public:
     juce::TextButton& getDeltaButton() noexcept { return deltaButton; }
     PresetBar& getPresetBar() noexcept { return presetBar; }
     HistoryBar& getHistoryBar() noexcept { return historyBar; }
+    StereoModeButton& getStereoButton (int band) noexcept { return *stereoButtons[(size_t) band]; }
 
 private:
     HarmonicsProcessor& processor;
@@ -58,6 +79,7 @@ private:
     PresetBar presetBar;   // in the header, between the latency readout and BYPASS
     HistoryBar historyBar; // in the header, after BYPASS
     std::array<juce::Slider*, 5> knobs {}; // Drive, Low, Mid, High, Mix: the buttons sit under them
+    std::array<std::unique_ptr<StereoModeButton>, 3> stereoButtons; // left of the band names
     juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)

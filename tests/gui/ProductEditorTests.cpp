@@ -985,3 +985,73 @@ TEST (HistoryBar, SitsAfterBypassAndWorksByClickAndKey)
         EXPECT_FALSE (window.keyPressed (juce::KeyPress ('z', 0, 0))); // a plain z is not ours
     }
 }
+
+// Each band's stereo mode sits left of the band's name at every size, covering neither the name
+// nor any button; a click moves to the next mode in one gesture, the menu lists the four.
+TEST (StereoModeButtons, BesideTheBandNamesAndClickedThroughTheModes)
+{
+    for (const char* size : { "75", "100", "200" })
+    {
+        SCOPED_TRACE (size);
+        HarmonicsProcessor p;
+        TempFolder temp;
+        temp.file ("size.txt").replaceWithText (size);
+        Window w (p, temp.file ("size.txt"));
+        auto& product = w.product();
+        auto& e = product.getGenericEditor();
+        for (int b = 0; b < 3; ++b)
+        {
+            auto& button = product.getStereoButton (b);
+            const auto area = button.getBounds();
+            EXPECT_TRUE (button.isVisible());
+            EXPECT_EQ (button.getButtonText(), "L/R");
+            for (auto* control : e.controls)
+            {
+                if (control->paramID != vuruvidad::ids::bandAmount[b])
+                    continue;
+                const auto& label = control->label;
+                const int textWidth = juce::roundToInt (vx::stringWidth (label.getFont(), label.getText()));
+                const int textLeft = label.getBounds().getCentreX() - textWidth / 2;
+                EXPECT_LT (area.getRight(), textLeft) << label.getText();
+                EXPECT_EQ (area.getCentreY(), label.getBounds().getY() + 9);
+            }
+            for (const auto& mini : e.minis)
+            {
+                EXPECT_FALSE (mini.button->getBounds().expanded (1).intersects (area)) << mini.button->getBounds().toString();
+            }
+            for (auto* child : product.getChildren())
+            {
+                if (child != &button && child != &e && child->isVisible() && child->getWidth() < product.getWidth())
+                {
+                    EXPECT_FALSE (child->getBounds().intersects (area)) << child->getBounds().toString();
+                }
+            }
+        }
+    }
+
+    HarmonicsProcessor p;
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& button = w.product().getStereoButton (1);
+    GestureCounter gestures (*p.parameters.getParameter ("midstereo"));
+    const juce::StringArray shown { "MID", "SIDE", "M/S", "L/R" };
+    for (int i = 0; i < 4; ++i)
+    {
+        click (button);
+        EXPECT_EQ (testing_support::getParam (p, "midstereo"), (float) ((i + 1) % 4));
+        EXPECT_EQ (button.getButtonText(), shown[i]);
+        EXPECT_EQ (button.getToggleState(), i < 3); // lit but in plain L/R
+    }
+    EXPECT_EQ (gestures.begins, 4);
+    EXPECT_EQ (gestures.ends, 4);
+    EXPECT_EQ (p.history.size(), 4u);
+
+    const auto menu = button.menu();
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_EQ (items, juce::StringArray ({ "L/R", "Mid", "Side", "M/S" }));
+    button.choose (2);
+    EXPECT_EQ (testing_support::getParam (p, "midstereo"), 2.0f);
+    EXPECT_EQ (button.getButtonText(), "SIDE");
+}
