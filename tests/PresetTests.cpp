@@ -79,6 +79,30 @@ TEST (Presets, FactoryBankOnTheDemo)
     for (const auto& [name, bands] : untouchedBands)
         EXPECT_TRUE (std::any_of (bank.begin(), bank.end(), [&name = name] (const Preset& p) { return p.name == name; })) << name;
 
+    // What a preset leaves of the stereo image: 1 when every band is off or shapes the side
+    // only (the centre stays the dry path), 2 when every band is off or shapes the mid only.
+    auto untouchedHalf = [] (const Preset& preset)
+    {
+        bool onlySide = true, onlyMid = true;
+        for (int b = 0; b < 3; ++b)
+        {
+            const bool off = preset.values[(size_t) parameterIndex (ids::bandSwitch[b])] == (float) choices::bandOff;
+            const auto stereo = (int) preset.values[(size_t) parameterIndex (ids::bandStereo[b])];
+            onlySide = onlySide && (off || stereo == choices::sideOnly);
+            onlyMid = onlyMid && (off || stereo == choices::midOnly);
+        }
+        return onlySide ? 1 : (onlyMid ? 2 : 0);
+    };
+    // The dry path, every band off: what an untouched half must equal.
+    std::vector<std::vector<float>> dryOut;
+    {
+        Settings bandsOff;
+        for (auto* id : ids::bandSwitch)
+            bandsOff.emplace_back (id, 1.0f);
+        auto p = makeProcessor (bandsOff, kDemoRate, 512);
+        dryOut = process (*p, input, 512);
+    }
+
     juce::StringArray seen;
     for (const auto& preset : bank)
     {
@@ -104,11 +128,20 @@ TEST (Presets, FactoryBankOnTheDemo)
         const int latency = p->getLatencySamples();
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
+        float untouchedDifference = 0.0f; // in the half of the image the preset leaves alone
+        const int half = untouchedHalf (preset);
         for (int start = 0; start + 512 <= demo.getNumSamples(); start += 512)
         {
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, input[(size_t) c].data() + start, 512);
             p->processBlock (buffer, midi);
+            for (int i = 0; half != 0 && start >= 4096 && i < 512; ++i) // once the preset's glides are done
+            {
+                const float sign = half == 1 ? 1.0f : -1.0f; // the mid, or the side
+                const float out = buffer.getSample (0, i) + sign * buffer.getSample (1, i);
+                const float dry = dryOut[0][(size_t) (start + i)] + sign * dryOut[1][(size_t) (start + i)];
+                untouchedDifference = std::max (untouchedDifference, 0.5f * std::abs (out - dry));
+            }
             peak = std::max (peak, buffer.getMagnitude (0, 512));
             for (size_t b = 0; b < 3; ++b)
                 bandLoudest[b] = std::max (bandLoudest[b], p->bandLevelDb[b].load());
@@ -125,7 +158,13 @@ TEST (Presets, FactoryBankOnTheDemo)
         }
         const float loudestBand = *std::max_element (bandLoudest.begin(), bandLoudest.end());
         EXPECT_LE (peak, 1.0f) << "peak " << juce::Decibels::gainToDecibels (peak) << " dBFS";
-        if (preset.name != "Default") // the defaults add no harmonics worth a meter at -6 dBFS
+        if (half != 0)
+        {
+            // A preset for one half of the image leaves the other as it came (the demo's sides
+            // are too quiet for a sides preset to move the meters).
+            EXPECT_LT (untouchedDifference, 1.0e-6f) << (half == 1 ? "the centre" : "the sides") << " changed";
+        }
+        else if (preset.name != "Default") // the defaults add no harmonics worth a meter at -6 dBFS
         {
             EXPECT_GT (loudestBand, -60.0f);
         }

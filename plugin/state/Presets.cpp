@@ -54,6 +54,7 @@ struct FactoryEntry
 // Choice indices, spelled out for the table below.
 constexpr float triode = 0, pentode = 1, tape = 2;
 constexpr float off = (float) choices::bandOff, on = 1.0f, free = (float) choices::free;
+constexpr float midOnly = (float) choices::midOnly, sideOnly = (float) choices::sideOnly;
 
 const std::vector<FactoryEntry>& factoryEntries()
 {
@@ -95,6 +96,13 @@ const std::vector<FactoryEntry>& factoryEntries()
           { { drive, 15 }, { delta, on }, { match, on } } },
         { "Lo-Fi Crush", "Everything to the top: 24 dB into Pentode at 200 % on every band, level-matched.",
           { { drive, 24 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 200 }, { mid, 200 }, { high, 200 },
+            { match, on } } },
+        // Added with the stereo modes, after the first bank, so its program numbers stay.
+        { "Mid Warmth", "Tape warmth for a master on the mid only, the sides left open and clean, level-matched.",
+          { { drive, 6 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 100 }, { mid, 80 }, { high, 60 },
+            { lowstereo, midOnly }, { midstereo, midOnly }, { highstereo, midOnly }, { match, on } } },
+        { "Wide Mids", "Pentode grit on the sides of the mids only, for width with the centre left clean, level-matched.",
+          { { drive, 18 }, { midmode, pentode }, { modelink, free }, { mid, 180 }, { lowbyp, off }, { highbyp, off }, { midstereo, sideOnly },
             { match, on } } },
     };
     return entries;

@@ -845,7 +845,7 @@ TEST (HostedVst3, PresetFilesAreThePrograms)
         }
         ++checked;
     }
-    EXPECT_EQ (checked, 17);
+    EXPECT_EQ (checked, (int) names.presets.factoryBank().size());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPrograms, ::testing::ValuesIn (formats()),
