@@ -37,6 +37,8 @@ const std::vector<Scenario> kScenarios {
     { "drive24_match", { { "drive", 24.0f }, { "match", 1.0f } }, false },
     { "drive24_match_graph", { { "drive", 24.0f }, { "match", 1.0f } }, true },
     { "drive12_split_moving", { { "drive", 12.0f } }, false, true },
+    { "drive12_mid", { { "drive", 12.0f }, { "lowstereo", 1.0f }, { "midstereo", 1.0f }, { "highstereo", 1.0f } }, false },
+    { "drive12_ms", { { "drive", 12.0f }, { "lowstereo", 3.0f }, { "midstereo", 3.0f }, { "highstereo", 3.0f } }, false },
 };
 
 void fillMusic (juce::AudioBuffer<float>& buffer, int& phase)

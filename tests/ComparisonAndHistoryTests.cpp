@@ -52,11 +52,11 @@ void switchInEditor (HarmonicsProcessor& p, int slot)
 TEST (PresetRoom, OneListOfWhatAPresetLeavesAlone)
 {
     HarmonicsProcessor p;
-    std::vector<const char*> leftAlone;
+    juce::StringArray leftAlone;
     for (size_t i = 0; i < (size_t) ids::numParameters; ++i)
         if (presetLeavesAlone (i))
-            leftAlone.push_back (ids::all[i]);
-    EXPECT_EQ (leftAlone, (std::vector<const char*> { ids::mode, ids::bypass })); // in host order
+            leftAlone.add (ids::all[i]);
+    EXPECT_EQ (leftAlone, juce::StringArray ({ "mode", "bypass" })); // in host order
 
     setParam (p, ids::bypass, 1.0f);
     setParam (p, ids::mode, 2.0f);

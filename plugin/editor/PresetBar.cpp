@@ -149,15 +149,15 @@ void PresetBar::showMessage (const juce::String& text)
     message = text;
     setTooltip (text);
     repaint();
-    juce::Timer::callAfterDelay ((int) kMessageMilliseconds, [safe = juce::Component::SafePointer<PresetBar> (this), text]
-    {
-        if (safe != nullptr && safe->message == text)
-        {
-            safe->message.clear();
-            safe->refresh();
-            safe->repaint();
-        }
-    });
+    messageExpiry.startTimer ((int) kMessageMilliseconds);
+}
+
+void PresetBar::MessageExpiry::timerCallback()
+{
+    stopTimer();
+    bar.message.clear();
+    bar.refresh();
+    bar.repaint();
 }
 
 void PresetBar::load (const Preset& preset)

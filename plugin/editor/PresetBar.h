@@ -89,6 +89,12 @@ private:
     juce::String shownName;
     bool shownModified = false;
     juce::String message; // shown until the next click or for a few seconds
+    struct MessageExpiry : juce::Timer
+    {
+        explicit MessageExpiry (PresetBar& owner) : bar (owner) {}
+        void timerCallback() override;
+        PresetBar& bar;
+    } messageExpiry { *this };
     std::vector<Preset> menuPresets; // the list the open menu was built from
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
