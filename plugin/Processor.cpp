@@ -227,10 +227,11 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
     SessionState::PresetNote presetNote;
     SessionState::ComparisonNote comparisonNote;
+    const auto loading = programs.sessionLoading();
     const auto before = currentValues (parameters);
     if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
         return false;
-    programs.cancelPending();
+    programs.sessionLoaded();
     typeLink.recapture();
     presets.reconcile (presetNote);
     if (presetNote.presetOnly)

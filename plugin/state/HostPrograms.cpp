@@ -50,9 +50,11 @@ void HostPrograms::select (int index)
 
 void HostPrograms::handleAsyncUpdate()
 {
+    const std::lock_guard notWhileASessionLoads (deferredChange);
     if (const int pending = pendingProgram.load(); pending >= 0)
         select (pending);
 }
+
 
 // A preset loaded in the editor moves the host's program too (VST3 hosts show it).
 void HostPrograms::loadedPresetChanged()

@@ -2,6 +2,8 @@
 
 #include "UndoHistory.h"
 
+#include <mutex>
+
 namespace vuruvidad
 {
 // The host's programs (the factory bank) as the processor forwards them: a program the host
@@ -22,8 +24,11 @@ public:
     int current() const;
     juce::String name (int index) const { return presets.programName (index); }
     void select (int index);
-    // A session restored after a program change that has not been made yet wins over it.
-    void cancelPending() noexcept { pendingProgram.store (-1); }
+    // A session restored after a program change that has not been made yet wins over it: held
+    // while a session loads, this keeps the message thread from making the change meanwhile,
+    // and a session that loads cancels it.
+    [[nodiscard]] std::unique_lock<std::mutex> sessionLoading() { return std::unique_lock (deferredChange); }
+    void sessionLoaded() noexcept { pendingProgram.store (-1); }
 
 private:
     void handleAsyncUpdate() override;
@@ -34,6 +39,7 @@ private:
     std::function<void (juce::AudioProcessorListener::ChangeDetails)> tellHost;
     const bool defer;
     std::atomic<int> pendingProgram { -1 }; // a host's program change, made on the message thread
+    std::mutex deferredChange;              // a deferred change is made, or a session loads
     int programShown = 0;                   // the program the host was last told of
 
     JUCE_DECLARE_NON_COPYABLE (HostPrograms)
