@@ -46,6 +46,20 @@ struct Window
     std::unique_ptr<juce::AudioProcessorEditor> outer;
 };
 
+// A product window at a remembered size ("75", "100", ...), over a processor of its own.
+struct SizedWindow
+{
+    explicit SizedWindow (const char* size)
+    {
+        temp.file ("size.txt").replaceWithText (size);
+        window = std::make_unique<Window> (processor, temp.file ("size.txt"));
+    }
+
+    HarmonicsProcessor processor;
+    TempFolder temp;
+    std::unique_ptr<Window> window;
+};
+
 void fillRing (HarmonicsProcessor::TapRing& ring, std::function<float (int)> f)
 {
     for (int i = 0; i < HarmonicsProcessor::kRingSize; ++i)
@@ -912,10 +926,9 @@ TEST (HistoryBar, SitsAfterBypassAndWorksByClickAndKey)
     for (const char* size : { "75", "100", "200" })
     {
         SCOPED_TRACE (size);
-        HarmonicsProcessor p;
-        TempFolder temp;
-        temp.file ("size.txt").replaceWithText (size);
-        Window w (p, temp.file ("size.txt"));
+        SizedWindow sized (size);
+        auto& p = sized.processor;
+        auto& w = *sized.window;
         auto& product = w.product();
         auto& e = product.getGenericEditor();
         auto& bar = product.getHistoryBar();
@@ -993,11 +1006,8 @@ TEST (StereoModeButtons, BesideTheBandNamesAndClickedThroughTheModes)
     for (const char* size : { "75", "100", "200" })
     {
         SCOPED_TRACE (size);
-        HarmonicsProcessor p;
-        TempFolder temp;
-        temp.file ("size.txt").replaceWithText (size);
-        Window w (p, temp.file ("size.txt"));
-        auto& product = w.product();
+        SizedWindow sized (size);
+        auto& product = sized.window->product();
         auto& e = product.getGenericEditor();
         for (int b = 0; b < 3; ++b)
         {
