@@ -86,7 +86,7 @@ TEST (PresetRoom, OneListOfWhatAPresetLeavesAlone)
 }
 
 // The room tells its listeners when the loaded preset or its modified mark changes, host
-// automation included, and not otherwise.
+// automation included (at the editor's next poll), and not otherwise.
 TEST (PresetRoom, TellsWhenTheLoadedPresetOrItsMarkChanges)
 {
     HarmonicsProcessor p;
@@ -96,7 +96,7 @@ TEST (PresetRoom, TellsWhenTheLoadedPresetOrItsMarkChanges)
         void loadedPresetChanged() override { ++calls; }
     } counter;
     p.presets.addListener (&counter);
-    auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    auto settle = [&p] { p.presets.pollModified(); };
     settle();
     counter.calls = 0;
 

@@ -248,6 +248,7 @@ bool HarmonicsEditor::keyPressed (const juce::KeyPress& key)
 
 void HarmonicsEditor::timerCallback()
 {
+    processor.presets.pollModified(); // the preset bar hears of a host's changes
     refresh();
     historyBar.refresh(); // a session the host restored on another thread
 }

@@ -10,14 +10,12 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, PresetLi
     for (auto* id : ids::all)
         parameters.getParameter (id)->addListener (this);
     markLoaded (bank.front());
-    // "Modified" follows every change, the host's automation included, without the audio
-    // thread doing more than raising a flag.
-    startTimer (50);
 }
 
+// No timer of its own: hosts may destroy the plug-in on a thread other than its message thread,
+// where a timer's callback could still be running.
 PresetManager::~PresetManager()
 {
-    stopTimer();
     for (auto* id : ids::all)
         parameters.getParameter (id)->removeListener (this);
 }
@@ -228,7 +226,7 @@ PresetValues PresetManager::heldAsParameters (const PresetValues& values) const
     return held;
 }
 
-void PresetManager::timerCallback()
+void PresetManager::pollModified()
 {
     if (valuesChanged.load (std::memory_order_relaxed) || loadedChanged.load())
         notifyIfChanged();

@@ -13,20 +13,23 @@ namespace vuruvidad
 // user's library, and the preset the settings came from with whether they still match it.
 // Loading, storing, renaming and deleting keep every rule here; views only ask and show.
 // Message thread, except where a member says otherwise.
-class PresetManager : private juce::AudioProcessorParameter::Listener,
-                      private juce::Timer
+class PresetManager : private juce::AudioProcessorParameter::Listener
 {
 public:
     explicit PresetManager (juce::AudioProcessorValueTreeState& tree, PresetLibrary library = PresetLibrary());
     ~PresetManager() override;
 
-    // Told when the loaded preset's name or its modified mark changes (message thread).
+    // Told when the loaded preset's name or its modified mark changes (message thread): at once
+    // for a preset loaded, stored or restored there, and for values changed anywhere (the host's
+    // automation included) at the next pollModified(), which an open editor's timer calls. The
+    // audio thread only raises a flag.
     struct Listener
     {
         virtual ~Listener() = default;
         virtual void loadedPresetChanged() = 0;
     };
     void addListener (Listener* listener) { listeners.add (listener); }
+    void pollModified();
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     // Called after a preset's values (or earlier ones, for undo and A/B) replaced the settings.
@@ -91,7 +94,6 @@ public:
 private:
     void parameterValueChanged (int, float) override { valuesChanged.store (true, std::memory_order_relaxed); }
     void parameterGestureChanged (int, bool) override {}
-    void timerCallback() override;
 
     void setLoaded (Loaded now);
     // The loaded preset is now this one, measured against its values; no parameter changes.
