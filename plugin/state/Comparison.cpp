@@ -63,15 +63,7 @@ Comparison::Note Comparison::note() const
     note.values = slot.values;
     note.preset.saved = true;
     note.preset.name = slot.preset.preset.name;
-    // Whether the waiting slot differs from its preset, as PresetManager measures the live one.
-    note.preset.modified = ! slot.preset.reference.has_value();
-    if (slot.preset.reference.has_value())
-        for (size_t i = 0; i < slot.values.size(); ++i)
-        {
-            const auto& range = parameters.getParameter (ids::all[i])->getNormalisableRange();
-            if (! presetLeavesAlone (i) && std::abs (slot.values[i] - (*slot.preset.reference)[i]) > 1.0e-5f * (range.end - range.start))
-                note.preset.modified = true;
-        }
+    note.preset.modified = PresetManager::differsFromLoaded (parameters, slot.values, slot.preset);
     return note;
 }
 

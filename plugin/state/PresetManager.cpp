@@ -140,16 +140,19 @@ bool PresetManager::loadedIsUserPreset() const
 
 bool PresetManager::isModified() const
 {
-    const auto now = currentValues (parameters);
-    std::lock_guard lock (mutex);
-    if (! current.reference.has_value())
+    return differsFromLoaded (parameters, currentValues (parameters), loaded());
+}
+
+bool PresetManager::differsFromLoaded (const juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const Loaded& preset)
+{
+    if (! preset.reference.has_value())
         return true;
-    for (size_t i = 0; i < now.size(); ++i)
+    for (size_t i = 0; i < values.size(); ++i)
     {
         if (presetLeavesAlone (i))
             continue;
-        const auto& range = parameters.getParameter (ids::all[i])->getNormalisableRange();
-        if (std::abs (now[i] - (*current.reference)[i]) > 1.0e-5f * (range.end - range.start))
+        const auto& range = tree.getParameter (ids::all[i])->getNormalisableRange();
+        if (std::abs (values[i] - (*preset.reference)[i]) > 1.0e-5f * (range.end - range.start))
             return true;
     }
     return false;

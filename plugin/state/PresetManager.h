@@ -81,6 +81,8 @@ public:
     bool loadedIsUserPreset() const;
     // True when a parameter a preset sets differs from the loaded preset.
     bool isModified() const;
+    // Whether these values differ from a loaded preset in a parameter a preset sets.
+    static bool differsFromLoaded (const juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const Loaded& preset);
     // Puts back a loaded preset from before (undo, A/B); no parameter changes.
     void restore (const Loaded& earlier);
 
