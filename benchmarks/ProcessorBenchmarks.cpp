@@ -97,12 +97,12 @@ void oversamplersOnly (benchmark::State& state, bool withHarmonicsPath, bool ref
     if (withHarmonicsPath)
         channelCounts.push_back (1);
     std::vector<std::unique_ptr<OS>> juceOversamplers;
-    std::vector<std::unique_ptr<vuruvidad::Oversampler4x>> fastOversamplers;
+    std::vector<std::unique_ptr<vuruvidad::HalfBandOversampler>> fastOversamplers;
     for (size_t channels : channelCounts)
     {
         juceOversamplers.push_back (std::make_unique<OS> (channels, 2, OS::filterHalfBandFIREquiripple, true, true));
         juceOversamplers.back()->initProcessing (kBlock);
-        fastOversamplers.push_back (std::make_unique<vuruvidad::Oversampler4x>());
+        fastOversamplers.push_back (std::make_unique<vuruvidad::HalfBandOversampler>());
         fastOversamplers.back()->prepare ({ kRate, (juce::uint32) kBlock, (juce::uint32) channels });
     }
     juce::AudioBuffer<float> buffer (2, kBlock);

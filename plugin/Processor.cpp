@@ -77,11 +77,17 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     splitter->jumpTo (effectiveSplits());
 
     const bool bypassed = readings.isBypassed();
+    const int oversampling = readings.oversamplingChoice();
     for (int b = 0; b < kNumBands; ++b)
-        bands[(size_t) b].prepare (spec, *engine, ! bypassed && ! readings.isBandOff (b), readings.bandStereo (b));
+        bands[(size_t) b].prepare (spec, *engine, ! bypassed && ! readings.isBandOff (b), readings.bandStereo (b), oversampling);
 
-    harmonicsOversampler = engine->makeOversampler();
-    harmonicsOversampler->prepare ({ rate, spec.maximumBlockSize, 1 });
+    for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
+    {
+        auto& made = harmonicsOversamplers[(size_t) choice];
+        made = engine->makeOversampler (kOversamplingFactors[choice]);
+        made->prepare ({ rate, spec.maximumBlockSize, 1 });
+    }
+    oversamplingSwitch.prepare (rate, oversampling);
     harmonicsBuffer.setSize (1, maxBlockSize);
     harmonicsBuffer.clear();
 
@@ -89,6 +95,17 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     keepGain = keepTarget();
 
     setLatencySamples ((int) std::lround (bands[0].getLatencyInSamples()));
+}
+
+int HarmonicsProcessor::latencyOfChosenOversampling() const
+{
+    return (int) std::lround (oversamplingLatency (readings.oversamplingChoice()));
+}
+
+void HarmonicsProcessor::timerCallback()
+{
+    typeLink.apply();
+    setLatencySamples (latencyOfChosenOversampling()); // tells the host only of a change
 }
 
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -106,8 +123,14 @@ void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     taps.writeInput (buffer);
 
     if (n > 0 && nch > 0)
-        for (int offset = 0; offset < n; offset += maxBlockSize)
-            processSubBlock (buffer, offset, std::min (n - offset, maxBlockSize), nch);
+        for (int offset = 0, len = 0; offset < n; offset += len)
+        {
+            // A change of oversampling steps on sub-block boundaries.
+            if (oversamplingSwitch.begin (readings.oversamplingChoice()))
+                useOversampling (oversamplingSwitch.active());
+            len = std::min ({ n - offset, maxBlockSize, oversamplingSwitch.samplesToNextStep() });
+            processSubBlock (buffer, offset, len, nch);
+        }
 
     taps.writeOutputAndPublish (buffer);
 
@@ -144,10 +167,11 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     const bool withHarmonics = taps.graphIsOpen();
     if (withHarmonics)
     {
-        harmonicsOversampler->prepareDownOnly (len);
-        block.harmonics = harmonicsOversampler->getOversampled (0);
-        std::fill_n (block.harmonics.even, 2 * len, 0.0f);
-        std::fill_n (block.harmonics.odd, 2 * len, 0.0f);
+        harmonicsOversampler().prepareDownOnly (len);
+        block.harmonics = harmonicsOversampler().getOversampled (0);
+        const int phaseLength = harmonicsOversampler().factor() / 2 * len;
+        std::fill_n (block.harmonics.even, phaseLength, 0.0f);
+        std::fill_n (block.harmonics.odd, phaseLength, 0.0f);
     }
 
     const std::array<float*, 2> output { buffer.getWritePointer (0, offset), nch > 1 ? buffer.getWritePointer (1, offset) : nullptr };
@@ -170,6 +194,7 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
 
     for (int c = 0; c < nch; ++c)
         finite = finite && allFinite (buffer.getReadPointer (c, offset), len);
+    oversamplingSwitch.applyGain (output.data(), nch, len);
 
     if (! finite)
     {
@@ -178,7 +203,7 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     else if (withHarmonics)
     {
         // Only the down-sampling path runs: the bands' harmonics are already in its input.
-        harmonicsOversampler->processDown (harmonicsBuffer.getArrayOfWritePointers(), 1, len);
+        harmonicsOversampler().processDown (harmonicsBuffer.getArrayOfWritePointers(), 1, len);
         taps.writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
     }
 }
@@ -196,7 +221,14 @@ void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer,
         bands[(size_t) b].reset();
         taps.setBandLevel (b, kSilentLevelDb);
     }
-    harmonicsOversampler->reset();
+    harmonicsOversampler().reset();
+}
+
+void HarmonicsProcessor::useOversampling (int choice) noexcept
+{
+    for (auto& band : bands)
+        band.useOversampling (choice);
+    harmonicsOversamplers[(size_t) choice]->reset();
 }
 
 vuruvidad::SplitFrequencies HarmonicsProcessor::effectiveSplits() const noexcept

@@ -5,6 +5,7 @@
 
 #include "plugin/dsp/Band.h"
 #include "plugin/dsp/EditorTaps.h"
+#include "plugin/dsp/OversamplingSwitch.h"
 #include "plugin/state/Parameters.h"
 #include "plugin/state/HostPrograms.h"
 #include "plugin/state/SessionState.h"
@@ -14,7 +15,7 @@
 #include <atomic>
 #include <memory>
 
-// VX Vuruvidad's audio engine: a three-band Linkwitz-Riley split, four-times oversampled
+// VX Vuruvidad's audio engine: a three-band Linkwitz-Riley split, oversampled (4, 8 or 16 times)
 // harmonic generators per band, and the taps the editor reads. It wires the stages together and
 // reads the parameters; the stages live in Band, plugin/dsp/, EditorTaps, SessionState and
 // TypeLink.
@@ -56,8 +57,14 @@ public:
     // the oversampling and the reported latency in the path, and glides like our own.
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // The type link's 100 ms tick (see TypeLink).
-    void timerCallback() override { typeLink.apply(); }
+    // The type link's 100 ms tick (see TypeLink), which also tells the host the latency of the
+    // oversampling chosen.
+    void timerCallback() override;
+    // The latency of the oversampling the parameter asks for (the audio follows across a short
+    // silent switch); hosts hear of a change on the message thread.
+    int latencyOfChosenOversampling() const;
+    // The factor the bands run at now.
+    int activeOversamplingFactor() const noexcept { return vuruvidad::kOversamplingFactors[oversamplingSwitch.active()]; }
     void setBandMode (int band, int mode) { typeLink.setBandType (band, mode); }
     vuruvidad::TypeLink& getTypeLink() noexcept { return typeLink; }
     bool modesAreCaptured() const noexcept { return typeLink.hasCaptured(); }
@@ -94,7 +101,9 @@ public:
 
 private:
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
+    vuruvidad::BandOversampler& harmonicsOversampler() noexcept { return *harmonicsOversamplers[(size_t) oversamplingSwitch.active()]; }
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
+    void useOversampling (int choice) noexcept;
 
     vuruvidad::ParameterReadings readings;
     vuruvidad::SessionState session;
@@ -106,7 +115,8 @@ private:
     // Built in prepareToPlay.
     std::unique_ptr<vuruvidad::ThreeBandSplitter> splitter;
     std::array<vuruvidad::Band, kNumBands> bands;
-    std::unique_ptr<vuruvidad::FourTimesOversampler> harmonicsOversampler; // down-sampling only
+    std::array<std::unique_ptr<vuruvidad::BandOversampler>, vuruvidad::kNumOversamplingChoices> harmonicsOversamplers; // down-sampling only
+    vuruvidad::OversamplingSwitch oversamplingSwitch;
     juce::AudioBuffer<float> harmonicsBuffer;
     float mixGain = 1.0f;  // where the last sub-block's mix ramp ended
     float keepGain = 1.0f; // and the ramp of the unshaped band kept (see keepTarget)

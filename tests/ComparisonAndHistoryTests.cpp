@@ -56,7 +56,7 @@ TEST (PresetRoom, OneListOfWhatAPresetLeavesAlone)
     for (size_t i = 0; i < (size_t) ids::numParameters; ++i)
         if (presetLeavesAlone (i))
             leftAlone.add (ids::all[i]);
-    EXPECT_EQ (leftAlone, juce::StringArray ({ "mode", "bypass" })); // in host order
+    EXPECT_EQ (leftAlone, juce::StringArray ({ "mode", "bypass", "oversampling" })); // in host order
 
     setParam (p, ids::bypass, 1.0f);
     setParam (p, ids::mode, 2.0f);

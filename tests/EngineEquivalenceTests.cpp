@@ -159,6 +159,8 @@ TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
         { "solo mid, band amounts", 48000.0, 100, { { "drive", 18.0f }, { "midsolo", 1.0f }, { "low", 200.0f }, { "high", 30.0f } }, false },
         { "bypass", 48000.0, 512, { { "drive", 12.0f }, { "bypass", 1.0f } }, true },
         { "moved splits, delta", 48000.0, 512, { { "drive", 15.0f }, { "lowsplit", 90.0f }, { "highsplit", 7000.0f }, { "delta", 1.0f } }, false },
+        { "8x, drive 18 Triode, graph", 44100.0, 480, { { "drive", 18.0f }, { "oversampling", 1.0f } }, true },
+        { "16x, M/S Tape, match", 96000.0, 256, { { "drive", 24.0f }, { "lowmode", 2.0f }, { "match", 1.0f }, { "midstereo", 3.0f }, { "oversampling", 2.0f } }, false },
     };
 
     for (const auto& c : cases)

@@ -25,28 +25,42 @@ std::vector<float> signal (const char* kind, int length)
     return x;
 }
 
-juce::dsp::Oversampling<float> makeReference (int channels)
+// JUCE's own maximum-quality stages at 4x; at 8x and 16x, the stages added to them.
+std::unique_ptr<juce::dsp::Oversampling<float>> makeReference (int channels, int factor)
 {
-    return juce::dsp::Oversampling<float> ((size_t) channels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    using OS = juce::dsp::Oversampling<float>;
+    if (factor == 4)
+        return std::make_unique<OS> ((size_t) channels, 2, OS::filterHalfBandFIREquiripple, true, true);
+    auto os = std::make_unique<OS> ((size_t) channels);
+    for (int s = 0; s < vuruvidad::stagesForFactor (factor); ++s)
+    {
+        const auto& d = vuruvidad::kStageDesigns[s];
+        os->addOversamplingStage (OS::filterHalfBandFIREquiripple, d.transitionUp, d.stopbandDbUp, d.transitionDown, d.stopbandDbDown);
+    }
+    os->setUsingIntegerLatency (true);
+    return os;
 }
 } // namespace
 
 // The block-wise polyphase oversampler against juce::dsp::Oversampling with the same filters,
-// on every instruction set: same latency, and the same up-sampled and round-trip signals. (The
-// filters work in fractions of the sample rate; the whole-processor comparison runs at several
-// rates.)
+// at every factor and on every instruction set: same latency, and the same up-sampled and
+// round-trip signals. (The filters work in fractions of the sample rate; the whole-processor
+// comparison runs at several rates.)
 TEST (Oversampler, MatchesJucesOversamplingOnEveryTarget)
 {
     testing_support::onEveryTarget ([]
     {
+        for (int factor : vuruvidad::kOversamplingFactors)
         for (const char* kind : { "noise", "sine 0.45 fs", "impulse", "silence" })
             for (int block : { 1, 7, 64, 511, 512 })
             {
-                SCOPED_TRACE (std::string (kind) + ", block " + std::to_string (block));
+                SCOPED_TRACE (std::string (kind) + ", block " + std::to_string (block) + ", " + std::to_string (factor) + "x");
                 const int maxBlock = 512, length = 3000;
-                auto reference = makeReference (2);
+                auto referenceOwner = makeReference (2, factor);
+                auto& reference = *referenceOwner;
                 reference.initProcessing ((size_t) maxBlock);
-                vuruvidad::Oversampler4x fast;
+                vuruvidad::HalfBandOversampler fast (factor);
+                EXPECT_EQ (fast.factor(), factor);
                 fast.prepare ({ 48000.0, (juce::uint32) maxBlock, 2 });
                 EXPECT_EQ (fast.getLatencyInSamples(), reference.getLatencyInSamples());
 
@@ -74,7 +88,7 @@ TEST (Oversampler, MatchesJucesOversamplingOnEveryTarget)
                         for (int c = 0; c < 2; ++c)
                         {
                             const auto phases = fast.getOversampled (c);
-                            for (int j = 0; j < 4 * n; ++j)
+                            for (int j = 0; j < factor * n; ++j)
                                 worstUp = std::max (worstUp, std::abs (up.getSample (c, j) - (j % 2 == 0 ? phases.even : phases.odd)[j / 2]));
                         }
 
@@ -88,4 +102,51 @@ TEST (Oversampler, MatchesJucesOversamplingOnEveryTarget)
                 EXPECT_LT (worstOut, 1e-5f);
             }
     });
+}
+
+// The stages 8x and 16x add: flat within 0.001 dB below 20 kHz at 44.1 kHz (at their own
+// rates), and rejecting their whole stopband (images going up, what would fold going down) by
+// more than any of the two 4x stages does.
+TEST (Oversampler, AddedStagesAreFlatAndRejectAtLeastAsWell)
+{
+    auto stopbandAndRipple = [] (float transition, float stopbandDb, int stage)
+    {
+        auto designed = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transition, stopbandDb);
+        const float* taps = designed->getRawCoefficients();
+        const int length = (int) designed->getFilterOrder() + 1;
+        auto gainDb = [&] (double f)
+        {
+            std::complex<double> sum = 0;
+            for (int k = 0; k < length; ++k)
+                sum += (double) taps[k] * std::polar (1.0, -2.0 * 3.14159265358979 * f * k);
+            return 20.0 * std::log10 (std::abs (sum) + 1e-300);
+        };
+        const double passbandEdge = 20000.0 / (44100.0 * (2 << stage)); // in fractions of the stage's higher rate
+        double ripple = 0.0, stopband = -300.0;
+        for (double f = 0.0; f <= passbandEdge; f += 0.0001)
+            ripple = std::max (ripple, std::abs (gainDb (f)));
+        for (double f = 0.25 + transition / 2; f <= 0.5; f += 0.0001)
+            stopband = std::max (stopband, gainDb (f));
+        return std::make_pair (stopband, ripple);
+    };
+
+    double bestOf4x = 0.0;
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const auto& d = vuruvidad::kStageDesigns[stage];
+        bestOf4x = std::min ({ bestOf4x, stopbandAndRipple (d.transitionUp, d.stopbandDbUp, stage).first,
+                               stopbandAndRipple (d.transitionDown, d.stopbandDbDown, stage).first });
+    }
+    for (int stage = 2; stage < 4; ++stage)
+    {
+        SCOPED_TRACE (stage);
+        const auto& d = vuruvidad::kStageDesigns[stage];
+        for (auto [stopband, ripple] : { stopbandAndRipple (d.transitionUp, d.stopbandDbUp, stage),
+                                         stopbandAndRipple (d.transitionDown, d.stopbandDbDown, stage) })
+        {
+            EXPECT_LT (ripple, 0.001);
+            EXPECT_LE (stopband, bestOf4x);
+            std::cout << "stage " << stage + 1 << ": stopband " << stopband << " dB (the best of the 4x stages: " << bestOf4x << " dB)\n";
+        }
+    }
 }

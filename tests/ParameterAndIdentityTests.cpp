@@ -42,6 +42,7 @@ const std::vector<ExpectedParameter> kTable {
     { "lowstereo", "Low Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
     { "midstereo", "Mid Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
     { "highstereo", "High Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
+    { "oversampling", "Oversampling", 0, 2, 1, 0, "", { "4x", "8x", "16x" } },
 };
 } // namespace
 

@@ -46,6 +46,7 @@ TEST (Realtime, ProcessBlockNeverAllocates)
         { { "bypass", 1.0f }, { "modelink", 1.0f } },
         { { "drive", 9.0f }, { "highsplit", 9000.0f }, { "delta", 1.0f } },
         { { "drive", 15.0f }, { "lowstereo", 1.0f }, { "midstereo", 2.0f }, { "highstereo", 3.0f }, { "match", 1.0f } },
+        { { "drive", 18.0f }, { "oversampling", 2.0f }, { "lowmode", 2.0f } },
     };
 
     for (bool withGraph : { false, true })
@@ -54,6 +55,7 @@ TEST (Realtime, ProcessBlockNeverAllocates)
             auto p = makeProcessor (s, 48000.0, 512, withGraph);
             setParam (*p, "lowsplit", 500.0f);  // the split glides through the first blocks
             setParam (*p, "midstereo", 3.0f); // and the mid band fades into M/S
+            setParam (*p, "oversampling", 1.0f); // and the bands change to 8x
             EXPECT_EQ (allocationsWhileProcessing (*p), 0u) << "graph " << withGraph;
         }
 }

@@ -375,7 +375,7 @@ TEST (SignalChain, BandsSumFlatAtEverySplitSetting)
         const auto h = impulseResponse (*p, 32768);
 
         // The oversampling filters alone.
-        vuruvidad::Oversampler4x oversampler;
+        vuruvidad::HalfBandOversampler oversampler;
         oversampler.prepare ({ c.rate, 512, 2 });
         std::vector<float> alone (32768, 0.0f), right (32768, 0.0f);
         alone[0] = 1.0f;

@@ -42,27 +42,39 @@ const EngineForms& vectorEngine()
 {
     static const EngineForms forms {
         [] () -> std::unique_ptr<ThreeBandSplitter> { return std::make_unique<VectorThreeBandSplitter>(); },
-        [] () -> std::unique_ptr<FourTimesOversampler> { return std::make_unique<Oversampler4x>(); },
+        [] (int factor) -> std::unique_ptr<BandOversampler> { return std::make_unique<HalfBandOversampler> (factor); },
         &runBandLoop,
     };
     return forms;
 }
 
-void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow)
+void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow,
+                    int oversamplingChoice)
 {
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
-    oversampler = engine.makeOversampler();
-    oversampler->prepare (stereo);
+    for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
+    {
+        auto& made = oversamplers[(size_t) choice];
+        made = engine.makeOversampler (kOversamplingFactors[choice]);
+        made->prepare (stereo);
+    }
+    oversampler = oversamplers[(size_t) std::clamp (oversamplingChoice, 0, kNumOversamplingChoices - 1)].get();
     runBandLoop = engine.runBandLoop;
     signal.setSize (2, (int) spec.maximumBlockSize);
     signal.clear();
-    glide.setSize (4, FourTimesOversampler::kFactor / 2 * (int) spec.maximumBlockSize); // one phase of each channel
+    glide.setSize (4, kMaxOversamplingFactor / 2 * (int) spec.maximumBlockSize); // one phase of each channel
     stereoMode = std::clamp (stereoModeNow, 0, 3);
     tracker.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
     driveGain = 1.0f;
     soloGain = 1.0f;
     onGain = active ? 1.0f : 0.0f;
     level = kSilentLevelDb;
+}
+
+void Band::useOversampling (int choice) noexcept
+{
+    oversampler = oversamplers[(size_t) std::clamp (choice, 0, kNumOversamplingChoices - 1)].get();
+    oversampler->reset();
 }
 
 void Band::reset() noexcept
@@ -86,7 +98,7 @@ bool Band::process (const SubBlock& block, const BandSettings& settings, const s
     float* const* bandChannels = signal.getArrayOfWritePointers();
     oversampler->processUp (bandChannels, 2, len);
 
-    const int numOversampled = FourTimesOversampler::kFactor * len;
+    const int numOversampled = oversampler->factor() * len;
     const float scale = 1.0f / (float) numOversampled;
     BandLoop loop;
     loop.numSamples = numOversampled / 2;

@@ -16,7 +16,7 @@ namespace vuruvidad
 struct EngineForms
 {
     std::unique_ptr<ThreeBandSplitter> (*makeSplitter)();
-    std::unique_ptr<FourTimesOversampler> (*makeOversampler)();
+    std::unique_ptr<BandOversampler> (*makeOversampler) (int factor);
     void (*runBandLoop) (const BandLoop&, BandSums&) noexcept;
 };
 
@@ -62,9 +62,15 @@ class Band
 {
 public:
     // Builds the band's stages in the engine's forms for spec (two channels, whatever the
-    // host's count) and leaves everything clean; the on gain starts where `active` puts it, and
-    // the stereo mode at `stereo`.
-    void prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow = leftRight);
+    // host's count), an oversampler for every factor, and leaves everything clean; the on gain
+    // starts where `active` puts it, the stereo mode at `stereoModeNow` and the oversampling at
+    // the factor of `oversamplingChoice` (see kOversamplingFactors).
+    void prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow = leftRight,
+                  int oversamplingChoice = 0);
+
+    // Runs the band at another factor from the next sub-block, its filters starting from
+    // silence (the output is silent across the change: see OversamplingSwitch).
+    void useOversampling (int choice) noexcept;
 
     // Clears the filters and the tracker (the gains carry on), after a non-finite value.
     void reset() noexcept;
@@ -77,6 +83,7 @@ public:
     bool process (const SubBlock& block, const BandSettings& settings, const std::array<float*, 2>& output) noexcept;
 
     float getLatencyInSamples() const noexcept { return oversampler->getLatencyInSamples(); }
+    int oversamplingFactor() const noexcept { return oversampler->factor(); }
     float levelDb() const noexcept { return level; }
     float matchGain() const noexcept { return tracker.matchGain; }
 
@@ -87,7 +94,8 @@ private:
     int shape (int mode, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
                BandLoop loop, BandSums& sums) const noexcept;
 
-    std::unique_ptr<FourTimesOversampler> oversampler;
+    std::array<std::unique_ptr<BandOversampler>, kNumOversamplingChoices> oversamplers;
+    BandOversampler* oversampler = nullptr; // the one running
     void (*runBandLoop) (const BandLoop&, BandSums&) noexcept = nullptr;
     juce::AudioBuffer<float> signal;
     juce::AudioBuffer<float> glide; // a copy of the oversampled band while the stereo mode changes

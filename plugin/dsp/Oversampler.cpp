@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -36,8 +37,9 @@ HalfBandStage::FoldedFilter HalfBandStage::fold (float transitionWidth, float st
     return f;
 }
 
-HalfBandStage::HalfBandStage (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown)
-    : upFilter (fold (transitionUp, stopbandDbUp, 2.0f)), downFilter (fold (transitionDown, stopbandDbDown, 1.0f))
+HalfBandStage::HalfBandStage (const HalfBandDesign& design)
+    : upFilter (fold (design.transitionUp, design.stopbandDbUp, 2.0f)),
+      downFilter (fold (design.transitionDown, design.stopbandDbDown, 1.0f))
 {
     upPast = (upFilter.length - 1) / 2;
     upOddDelay = (upFilter.length - 1 - (upFilter.length / 2 + 1)) / 2;
@@ -116,25 +118,25 @@ void HalfBandStage::downFromPhases (int channel, float* output, int numOutput) n
 //==============================================================================
 namespace
 {
-// juce::dsp::Oversampling's maximum-quality equiripple stages, first (outer) stage first.
-// Designed once: every instance copies them.
-const HalfBandStage& firstStageDesign()
+// Each stage designed once: every instance copies them.
+const HalfBandStage& stageDesign (int stage)
 {
-    static const HalfBandStage stage (0.10f * 0.5f, -90.0f, 0.12f * 0.5f, -75.0f);
-    return stage;
-}
-
-const HalfBandStage& secondStageDesign()
-{
-    static const HalfBandStage stage (0.10f, -80.0f, 0.12f, -65.0f);
-    return stage;
+    static const std::array<HalfBandStage, 4> designed { HalfBandStage (kStageDesigns[0]), HalfBandStage (kStageDesigns[1]),
+                                                         HalfBandStage (kStageDesigns[2]), HalfBandStage (kStageDesigns[3]) };
+    return designed[(size_t) stage];
 }
 } // namespace
 
-Oversampler4x::Oversampler4x()
-    : first (firstStageDesign()), second (secondStageDesign())
+HalfBandOversampler::HalfBandOversampler (int factor)
 {
-    uncompensatedLatency = first.latency() / 2.0f + second.latency() / 4.0f;
+    const int numStages = stagesForFactor (factor);
+    for (int s = 0; s < numStages; ++s)
+        stages.push_back (stageDesign (s));
+
+    // As juce::dsp::Oversampling counts it: each stage's delay at its own rate, then a Thiran
+    // all-pass that makes the total whole.
+    for (int s = 0; s < numStages; ++s)
+        uncompensatedLatency += stages[(size_t) s].latency() / (float) (2 << s);
     fractionalDelay = 1.0f - (uncompensatedLatency - std::floor (uncompensatedLatency));
     if (fractionalDelay == 1.0f)
         fractionalDelay = 0.0f;
@@ -143,41 +145,69 @@ Oversampler4x::Oversampler4x()
     allpassAlpha = (1.0f - fractionalDelay) / (1.0f + fractionalDelay);
 }
 
-void Oversampler4x::prepare (const juce::dsp::ProcessSpec& spec)
+float oversamplingLatency (int choice)
+{
+    static const std::array<float, kNumOversamplingChoices> latencies = []
+    {
+        std::array<float, kNumOversamplingChoices> each {};
+        for (int c = 0; c < kNumOversamplingChoices; ++c)
+            each[(size_t) c] = HalfBandOversampler (kOversamplingFactors[c]).getLatencyInSamples();
+        return each;
+    }();
+    return latencies[(size_t) std::clamp (choice, 0, kNumOversamplingChoices - 1)];
+}
+
+void HalfBandOversampler::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = (int) spec.numChannels;
     const auto maxBlockSize = (int) spec.maximumBlockSize;
-    first.prepare (numChannels, maxBlockSize);
-    second.prepare (numChannels, 2 * maxBlockSize);
-    doubleRate.assign ((size_t) numChannels, AlignedSamples ((size_t) (2 * maxBlockSize), 0.0f));
+    const int numStages = (int) stages.size();
+    for (int s = 0; s < numStages; ++s)
+        stages[(size_t) s].prepare (numChannels, maxBlockSize << s);
+    between.assign ((size_t) numChannels, {});
+    for (auto& rates : between)
+        for (int s = 1; s < numStages; ++s)
+            rates.emplace_back ((size_t) (maxBlockSize << s), 0.0f);
     delays.assign ((size_t) numChannels, {});
     reset();
 }
 
-void Oversampler4x::reset() noexcept
+void HalfBandOversampler::reset() noexcept
 {
-    first.reset();
-    second.reset();
+    for (auto& stage : stages)
+        stage.reset();
     std::fill (delays.begin(), delays.end(), AllpassState {});
 }
 
-void Oversampler4x::processUp (float* const* input, int numChannels, int numSamples) noexcept
+void HalfBandOversampler::processUp (float* const* input, int numChannels, int numSamples) noexcept
 {
+    const int innermost = (int) stages.size() - 1;
     for (int c = 0; c < numChannels; ++c)
     {
-        // The first stage writes straight into the second's input history.
-        float* doubled = second.upInput (c);
-        first.up (c, input[c], doubled, numSamples);
-        second.upToPhases (c, doubled, 2 * numSamples);
+        // Each stage writes straight into the next one's input history.
+        const float* in = input[c];
+        int n = numSamples;
+        for (int s = 0; s < innermost; ++s)
+        {
+            float* doubled = stages[(size_t) s + 1].upInput (c);
+            stages[(size_t) s].up (c, in, doubled, n);
+            in = doubled;
+            n *= 2;
+        }
+        stages[(size_t) innermost].upToPhases (c, in, n);
     }
 }
 
-void Oversampler4x::processDown (float* const* output, int numChannels, int numSamples) noexcept
+void HalfBandOversampler::processDown (float* const* output, int numChannels, int numSamples) noexcept
 {
+    const int innermost = (int) stages.size() - 1;
     for (int c = 0; c < numChannels; ++c)
     {
-        second.downFromPhases (c, doubleRate[(size_t) c].data(), 2 * numSamples);
-        first.down (c, doubleRate[(size_t) c].data(), output[c], numSamples);
+        auto& rates = between[(size_t) c];
+        stages[(size_t) innermost].downFromPhases (c, rates[(size_t) innermost - 1].data(), numSamples << innermost);
+        for (int s = innermost - 1; s > 0; --s)
+            stages[(size_t) s].down (c, rates[(size_t) s].data(), rates[(size_t) s - 1].data(), numSamples << s);
+        stages[0].down (c, rates[0].data(), output[c], numSamples);
     }
     if (fractionalDelay <= 0.0f)
         return;

@@ -8,11 +8,12 @@
 #include <new>
 #include <vector>
 
-// Four-times oversampling with exactly the filters and latency of
-// juce::dsp::Oversampling<float> (two 2x half-band equiripple FIR stages, maximum quality,
-// integer latency), computed block-wise: only the non-zero taps of each half-band filter run
-// (polyphase, symmetric pairs folded), the filter history is moved once per block rather than
-// shifted every sample, and the taps run in vectors over the block's outputs.
+// Four-, eight- or sixteen-times oversampling with exactly the filters and latency of
+// juce::dsp::Oversampling<float> given the same 2x half-band equiripple FIR stages (at four
+// times, its own maximum-quality stages) and integer latency, computed block-wise: only the
+// non-zero taps of each half-band filter run (polyphase, symmetric pairs folded), the filter
+// history is moved once per block rather than shifted every sample, and the taps run in vectors
+// over the block's outputs.
 namespace vuruvidad
 {
 // Sample buffers start on a cache line: a vector load or store that straddles two lines is
@@ -38,21 +39,52 @@ struct CacheLineAllocator
 
 using AlignedSamples = std::vector<float, CacheLineAllocator<float>>;
 
-// A four-times oversampled signal as its two phases: sample 2m is even[m], sample 2m + 1 is
-// odd[m]. The down-sampling filters read the phases apart, so they stay apart in between.
+// An oversampled signal as its two phases: sample 2m is even[m], sample 2m + 1 is odd[m]. The
+// down-sampling filters read the phases apart, so they stay apart in between.
 struct OversampledPhases
 {
     float* even = nullptr;
     float* odd = nullptr;
 };
 
-// What a band needs of a four-times oversampler.
-class FourTimesOversampler
+// The 2x stages, outermost (at the host's rate) first: the transition widths (in fractions of
+// the stage's higher rate) and stopband levels that juce::dsp::FilterDesign's half-band
+// equiripple method designs the up- and down-sampling filters for. The first two are
+// juce::dsp::Oversampling's maximum-quality stages. The inner two only have to keep the band
+// below 20 kHz flat and reject what would fold onto it, so they are wide and short; their
+// level is set where JUCE's design reaches 94 dB over the whole stopband (at these widths it
+// falls short of the level asked for), more than either of the first two reaches.
+struct HalfBandDesign
+{
+    float transitionUp, stopbandDbUp, transitionDown, stopbandDbDown;
+};
+
+inline constexpr HalfBandDesign kStageDesigns[] = {
+    { 0.10f * 0.5f, -90.0f, 0.12f * 0.5f, -75.0f },
+    { 0.10f, -80.0f, 0.12f, -65.0f },
+    { 0.20f, -110.0f, 0.20f, -110.0f },
+    { 0.20f, -110.0f, 0.20f, -110.0f },
+};
+
+// The factors the "oversampling" choice offers (4x, 8x, 16x), and how many stages each runs.
+inline constexpr int kOversamplingFactors[] = { 4, 8, 16 };
+inline constexpr int kNumOversamplingChoices = 3;
+inline constexpr int kMaxOversamplingFactor = 16;
+inline constexpr int oversamplingFactor (int choice) noexcept { return kOversamplingFactors[choice < 0 ? 0 : (choice > 2 ? 2 : choice)]; }
+inline constexpr int stagesForFactor (int factor) noexcept { return factor >= 16 ? 4 : (factor >= 8 ? 3 : 2); }
+
+// Whole samples of latency at the host's rate for each choice (the same at every sample rate:
+// the filters are designed in fractions of it).
+float oversamplingLatency (int choice);
+
+// What a band needs of an oversampler.
+class BandOversampler
 {
 public:
-    static constexpr int kFactor = 4;
+    virtual ~BandOversampler() = default;
 
-    virtual ~FourTimesOversampler() = default;
+    // 4, 8 or 16.
+    virtual int factor() const noexcept = 0;
 
     // Sizes everything for spec.numChannels channels of up to spec.maximumBlockSize samples at
     // the host rate, and clears the filters' state.
@@ -65,9 +97,9 @@ public:
     virtual void processUp (float* const* input, int numChannels, int numSamples) noexcept = 0;
     // Makes the oversampled buffers ready to be filled for processDown without a processUp.
     virtual void prepareDownOnly (int numSamples) noexcept = 0;
-    // 2 * numSamples in each phase.
+    // factor() / 2 * numSamples in each phase.
     virtual OversampledPhases getOversampled (int channel) noexcept = 0;
-    // Down-samples the oversampled buffers (4 * numSamples each) into output.
+    // Down-samples the oversampled buffers (factor() * numSamples each) into output.
     virtual void processDown (float* const* output, int numChannels, int numSamples) noexcept = 0;
 };
 
@@ -75,7 +107,7 @@ public:
 class HalfBandStage
 {
 public:
-    HalfBandStage (float transitionUp, float stopbandDbUp, float transitionDown, float stopbandDbDown);
+    explicit HalfBandStage (const HalfBandDesign& design);
 
     void prepare (int numChannels, int maxInputSamples);
     void reset() noexcept;
@@ -137,11 +169,13 @@ private:
     AlignedSamples accumulator;
 };
 
-class Oversampler4x final : public FourTimesOversampler
+class HalfBandOversampler final : public BandOversampler
 {
 public:
-    Oversampler4x();
+    // factor: 4, 8 or 16.
+    explicit HalfBandOversampler (int factor = 4);
 
+    int factor() const noexcept override { return 1 << (int) stages.size(); }
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() noexcept override;
     float getLatencyInSamples() const noexcept override { return uncompensatedLatency + fractionalDelay; }
@@ -149,14 +183,16 @@ public:
     void processUp (float* const* input, int numChannels, int numSamples) noexcept override;
     // The up-sampling filters' histories would only ever see silence here: nothing to run.
     void prepareDownOnly (int) noexcept override {}
-    OversampledPhases getOversampled (int channel) noexcept override { return second.phases (channel); }
+    OversampledPhases getOversampled (int channel) noexcept override { return stages.back().phases (channel); }
     void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
 
 private:
-    HalfBandStage first, second; // copies of designs made once per process
+    std::vector<HalfBandStage> stages; // copies of designs made once per process, outermost first
     float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
     float allpassAlpha = 0.0f;
-    std::vector<AlignedSamples> doubleRate;
+    // Each channel down-sampled to each rate between the innermost and the host's:
+    // [channel][k] is at 2^(k + 1) times the host's rate.
+    std::vector<std::vector<AlignedSamples>> between;
     std::vector<AllpassState> delays; // JUCE's Thiran all-pass that makes the total latency whole
 };
 } // namespace vuruvidad

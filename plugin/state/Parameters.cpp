@@ -102,6 +102,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addSwitch (ids::delta, "Delta", { "Off", "On" });
     for (int b = 0; b < ids::numBands; ++b)
         addChoice (ids::bandStereo[b], juce::String (bandNames[b]) + " Stereo", { "L/R", "Mid", "Side", "M/S" });
+    addChoice (ids::oversampling, "Oversampling", { "4x", "8x", "16x" });
     return params;
 }
 
@@ -124,7 +125,8 @@ ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
       bypass (*tree.getRawParameterValue (ids::bypass)),
       modelink (*tree.getRawParameterValue (ids::modelink)),
       match (*tree.getRawParameterValue (ids::match)),
-      delta (*tree.getRawParameterValue (ids::delta))
+      delta (*tree.getRawParameterValue (ids::delta)),
+      oversampling (*tree.getRawParameterValue (ids::oversampling))
 {
     for (size_t b = 0; b < (size_t) ids::numBands; ++b)
     {

@@ -45,6 +45,8 @@ inline constexpr const char* delta = "delta";
 inline constexpr const char* lowstereo = "lowstereo";
 inline constexpr const char* midstereo = "midstereo";
 inline constexpr const char* highstereo = "highstereo";
+// Added after "highstereo": how many times the bands are oversampled.
+inline constexpr const char* oversampling = "oversampling";
 
 inline constexpr int numBands = 3;
 
@@ -59,7 +61,8 @@ inline constexpr const char* bandStereo[numBands] = { lowstereo, midstereo, high
 inline constexpr const char* all[] = { drive, low, mid, high, mode, bypass,
                                        lowbyp, lowmode, lowsolo, midbyp, midmode, midsolo,
                                        highbyp, highmode, highsolo, modelink, match, mix,
-                                       lowsplit, highsplit, delta, lowstereo, midstereo, highstereo };
+                                       lowsplit, highsplit, delta, lowstereo, midstereo, highstereo,
+                                       oversampling };
 inline constexpr int numParameters = (int) (sizeof (all) / sizeof (all[0]));
 } // namespace vuruvidad::ids
 
@@ -74,6 +77,8 @@ enum Match { matchOff = 0, matchOn = 1 };
 enum Delta { deltaOff = 0, deltaOn = 1 };
 // What a band shapes: left and right, the mid only, the side only, or mid and side apart.
 enum Stereo { leftRight = 0, midOnly = 1, sideOnly = 2, midAndSide = 3 };
+// The oversampling factor: 4, 8 or 16 times the host's rate.
+enum Oversampling { times4 = 0, times8 = 1, times16 = 2 };
 // Generator types (every band's type and the legacy "mode"): see GeneratorType.
 } // namespace vuruvidad::choices
 
@@ -127,6 +132,7 @@ struct ParameterReadings
     const std::atomic<float>& modelink;
     const std::atomic<float>& match;
     const std::atomic<float>& delta;
+    const std::atomic<float>& oversampling;
     std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo, stereo;
 
     bool isBypassed() const noexcept { return isChosen (bypass, choices::bypassed); }
@@ -137,5 +143,6 @@ struct ParameterReadings
     bool isSoloed (int band) const noexcept { return isChosen (*solo[(size_t) band], choices::soloed); }
     int bandType (int band) const noexcept { return choiceIndex (*type[(size_t) band]); }
     int bandStereo (int band) const noexcept { return std::clamp (choiceIndex (*stereo[(size_t) band]), 0, 3); }
+    int oversamplingChoice() const noexcept { return std::clamp (choiceIndex (oversampling), 0, 2); }
 };
 } // namespace vuruvidad

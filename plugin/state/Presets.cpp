@@ -174,7 +174,7 @@ bool isFactoryName (const juce::String& name)
 bool presetLeavesAlone (size_t parameterIndex)
 {
     const auto* id = parameterIndex < (size_t) ids::numParameters ? ids::all[parameterIndex] : "";
-    return std::strcmp (id, ids::bypass) == 0 || std::strcmp (id, ids::mode) == 0;
+    return std::strcmp (id, ids::bypass) == 0 || std::strcmp (id, ids::mode) == 0 || std::strcmp (id, ids::oversampling) == 0;
 }
 
 int parameterIndex (const juce::String& id)

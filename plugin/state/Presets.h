@@ -85,8 +85,9 @@ struct PresetOutcome
 bool isFactoryName (const juce::String& name);
 
 // The parameters a preset (and an A/B slot) leaves as they are, and that never make the loaded
-// preset read as modified: the host's bypass, and the single type of old sessions, which is
-// never heard.
+// preset read as modified: the host's bypass, the single type of old sessions, which is
+// never heard, and the oversampling (a session's choice of quality and CPU: a change of it makes
+// the host re-compensate the latency, which stepping through presets must not do).
 bool presetLeavesAlone (size_t parameterIndex);
 
 // The user's presets: one ".vxpreset" file each in one folder.

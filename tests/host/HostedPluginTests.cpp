@@ -179,6 +179,7 @@ protected:
             byName (*plugin, name)->setValueNotifyingHost (1.0f);
         byName (*plugin, "Low Stereo")->setValueNotifyingHost (1.0f / 3.0f); // "Mid"
         byName (*plugin, "Mid Stereo")->setValueNotifyingHost (2.0f / 3.0f); // "Side"
+        byName (*plugin, "Oversampling")->setValueNotifyingHost (1.0f); // "16x"
         byName (*plugin, "Low Split")->setValueNotifyingHost (0.3f);
         byName (*plugin, "High Split")->setValueNotifyingHost (0.7f);
         byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
@@ -235,7 +236,7 @@ TEST_P (Hosted, IdentityAndParameters)
     if (! isLv2())
         ours.add ("Program");
     EXPECT_EQ (hosted, ours);
-    EXPECT_EQ (hosted.size(), isLv2() ? 24 : 25);
+    EXPECT_EQ (hosted.size(), isLv2() ? 25 : 26);
 
     // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
     // "enabled" port; no wrapper adds a bypass of its own.
@@ -243,7 +244,7 @@ TEST_P (Hosted, IdentityAndParameters)
     ASSERT_NE (hostBypass, nullptr);
     if (! isLv2())
     {
-        EXPECT_EQ (plugin->getParameters().size(), 25);
+        EXPECT_EQ (plugin->getParameters().size(), 26);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
 }
@@ -1036,5 +1037,5 @@ TEST (HostedLv2, ChoiceParametersShowAndSelectTheirChoices)
             ++checked;
         }
     }
-    EXPECT_EQ (checked, 16 + 16 + 7); // 16 choice parameters besides "bypass", 7 of them with three or more choices
+    EXPECT_EQ (checked, 17 + 17 + 8); // 17 choice parameters besides "bypass", 8 of them with three or more choices
 }

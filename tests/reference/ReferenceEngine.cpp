@@ -6,7 +6,7 @@ const EngineForms& engine()
 {
     static const EngineForms forms {
         [] () -> std::unique_ptr<ThreeBandSplitter> { return std::make_unique<Splitter>(); },
-        [] () -> std::unique_ptr<FourTimesOversampler> { return std::make_unique<Oversampler>(); },
+        [] (int factor) -> std::unique_ptr<BandOversampler> { return std::make_unique<Oversampler> (factor); },
         [] (const BandLoop& loop, BandSums& sums) noexcept { runBandLoopPerSample (loop, sums); },
     };
     return forms;
@@ -48,13 +48,19 @@ void Oversampler::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = (int) spec.numChannels;
     const auto maxBlockSize = (int) spec.maximumBlockSize;
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels);
+    for (int s = 0; s < stagesForFactor (oversamplingFactor); ++s)
+    {
+        const auto& d = kStageDesigns[s];
+        oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                            d.transitionUp, d.stopbandDbUp, d.transitionDown, d.stopbandDbDown);
+    }
+    oversampling->setUsingIntegerLatency (true);
     oversampling->initProcessing ((size_t) maxBlockSize);
     oversampling->reset();
     silence.setSize (numChannels, maxBlockSize);
     silence.clear();
-    phaseBuffers.setSize (2 * numChannels, 2 * maxBlockSize);
+    phaseBuffers.setSize (2 * numChannels, oversamplingFactor / 2 * maxBlockSize);
     phaseBuffers.clear();
 }
 
@@ -65,7 +71,7 @@ void Oversampler::processUp (float* const* input, int numChannels, int numSample
     {
         const float* samples = oversampled.getChannelPointer ((size_t) c);
         const auto phases = getOversampled (c);
-        for (int m = 0; m < 2 * numSamples; ++m)
+        for (int m = 0; m < oversamplingFactor / 2 * numSamples; ++m)
         {
             phases.even[m] = samples[2 * m];
             phases.odd[m] = samples[2 * m + 1];
@@ -90,7 +96,7 @@ void Oversampler::processDown (float* const* output, int numChannels, int numSam
     {
         float* samples = oversampled.getChannelPointer ((size_t) c);
         const auto phases = getOversampled (c);
-        for (int m = 0; m < 2 * numSamples; ++m)
+        for (int m = 0; m < oversamplingFactor / 2 * numSamples; ++m)
         {
             samples[2 * m] = phases.even[m];
             samples[2 * m + 1] = phases.odd[m];

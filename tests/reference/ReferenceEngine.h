@@ -108,11 +108,14 @@ private:
     Filters<StereoSvf> gliding;
 };
 
-// juce::dsp::Oversampling<float> with the band chain's settings (two half-band equiripple FIR
-// stages, maximum quality, integer latency).
-class Oversampler final : public FourTimesOversampler
+// juce::dsp::Oversampling<float> with the band chain's stages (half-band equiripple FIR,
+// kStageDesigns) and integer latency.
+class Oversampler final : public BandOversampler
 {
 public:
+    explicit Oversampler (int factor = 4) : oversamplingFactor (factor) {}
+
+    int factor() const noexcept override { return oversamplingFactor; }
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() noexcept override { oversampling->reset(); }
     float getLatencyInSamples() const noexcept override { return oversampling->getLatencyInSamples(); }
@@ -122,6 +125,7 @@ public:
     void processDown (float* const* output, int numChannels, int numSamples) noexcept override;
 
 private:
+    int oversamplingFactor = 4;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     juce::dsp::AudioBlock<float> oversampled;
     juce::AudioBuffer<float> silence;

@@ -151,7 +151,7 @@ juce::var toJson (const FileResult& r)
 void listParameters (std::ostream& out)
 {
     HarmonicsProcessor processor;
-    out << std::left << std::setw (12) << "ID" << std::setw (21) << "NAME" << std::setw (34) << "RANGE OR CHOICES"
+    out << std::left << std::setw (14) << "ID" << std::setw (21) << "NAME" << std::setw (34) << "RANGE OR CHOICES"
         << std::setw (9) << "DEFAULT" << "UNIT\n";
     for (auto* p : processor.getParameters())
     {
@@ -175,7 +175,7 @@ void listParameters (std::ostream& out)
                 values << ", in octaves"; // the geometric middle halfway across
             defaultText = juce::String (def);
         }
-        out << std::setw (12) << param->getParameterID() << std::setw (21) << param->getName (100) << std::setw (34)
+        out << std::setw (14) << param->getParameterID() << std::setw (21) << param->getName (100) << std::setw (34)
             << values << std::setw (9) << defaultText << param->getLabel() << "\n";
     }
 }
