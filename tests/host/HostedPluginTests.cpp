@@ -374,6 +374,43 @@ TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
     }
 }
 
+// The host changes "Oversampling" while audio plays: the latency it reads follows to each
+// factor's own (VST3 through a restart request, LV2 through the latency port), and the audio
+// keeps flowing, finite and at its level, once the switch's short gap has passed.
+TEST_P (Hosted, LatencyFollowsTheOversamplingWhilePlaying)
+{
+    constexpr int block = 256;
+    auto plugin = load (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    runOnceThenPrepare (*plugin, block);
+    EXPECT_EQ (plugin->getLatencySamples(), 61);
+
+    auto* oversampling = byName (*plugin, "Oversampling");
+    ASSERT_NE (oversampling, nullptr);
+    const auto signal = testSignal (block, 0);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int choice : { 2, 1, 0 })
+    {
+        SCOPED_TRACE (choice);
+        oversampling->setValueNotifyingHost (oversampling->getValueForText (juce::String (4 << choice) + "x"));
+        const int expected = (int) std::lround (vuruvidad::oversamplingLatency (choice));
+        float lastPeak = 0.0f;
+        for (int i = 0; i < 100 && (i < 20 || plugin->getLatencySamples() != expected); ++i) // about a second at most
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, signal.data(), block);
+            plugin->processBlock (buffer, midi);
+            lastPeak = buffer.getMagnitude (0, block);
+            EXPECT_TRUE (std::isfinite (lastPeak));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        EXPECT_EQ (plugin->getLatencySamples(), expected);
+        EXPECT_GT (lastPeak, 0.1f); // playing again after the switch
+    }
+    plugin->releaseResources();
+}
+
 TEST_P (Hosted, StateSavedThroughTheHostRestoresEveryParameter)
 {
     expectStateRoundTrip();
