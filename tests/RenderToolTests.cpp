@@ -582,3 +582,33 @@ TEST_F (RenderTool, ValuesInTheirOwnTextAndPresetNamesAsTyped)
         { { "--preset", "Triode", "--save-preset", path ("x.vxpreset") }, 1, "did you mean \"Triode Warmth\"?" },
     });
 }
+
+// "--set oversampling=16x" renders at 16x: the summary and the JSON give that factor's latency,
+// the trimmed output lines up with the input as at 4x, and a saved session keeps the factor.
+TEST_F (RenderTool, OversamplingIsChosenAndItsLatencyReported)
+{
+    const auto x = sines ({ 300.0, 7000.0 }, 0.4, 48000.0, 6000);
+    writeAudio ("in.wav", { x, x }, 48000);
+    const int latency16 = (int) std::lround (vuruvidad::oversamplingLatency (2));
+    ASSERT_EQ (render ({ path ("in.wav"), path ("a.wav"), "--set", "oversampling=16x", "--set", "drive=12",
+                         "--save-state", path ("session.bin") }), 0) << err.str();
+    EXPECT_NE (out.str().find ("latency: " + std::to_string (latency16) + " samples"), std::string::npos) << out.str();
+
+    auto p = makeProcessor ({ { "oversampling", 2 }, { "drive", 12 } }, 48000.0, 512);
+    std::vector<std::vector<float>> padded { x, x };
+    for (auto& channel : padded)
+        channel.resize (x.size() + (size_t) latency16, 0.0f);
+    const auto expected = process (*p, padded, 512);
+    const auto a = readAudio (dir.getChildFile ("a.wav"));
+    ASSERT_EQ (a.length(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (a.channels[0][i], expected[0][i + (size_t) latency16], 1e-6f) << i;
+
+    out.str ("");
+    ASSERT_EQ (render ({ path ("in.wav"), path ("b.wav"), "--state", path ("session.bin"), "--json" }), 0) << err.str();
+    const auto json = juce::JSON::parse (juce::String (out.str()));
+    ASSERT_TRUE (json.isArray()) << out.str();
+    EXPECT_EQ ((int) json[0]["latency_samples"], latency16);
+    const auto b = readAudio (dir.getChildFile ("b.wav"));
+    EXPECT_EQ (b.channels[0], a.channels[0]);
+}

@@ -21,13 +21,14 @@ float lowMeterValue (float levelDb)
 }
 
 //==============================================================================
-StereoModeButton::StereoModeButton (juce::RangedAudioParameter& p)
+ChoiceChip::ChoiceChip (juce::RangedAudioParameter& p, juce::StringArray names)
     : parameter (p),
+      shortNames (std::move (names)),
       attachment (p, [this] (float value)
                   {
-                      shownMode = juce::jlimit (0, 3, juce::roundToInt (value));
-                      setButtonText (shortName (shownMode));
-                      setToggleState (shownMode != 0, juce::dontSendNotification); // lit when not plain L/R
+                      shown = juce::jlimit (0, shortNames.size() - 1, juce::roundToInt (value));
+                      setButtonText (shortNames[shown]);
+                      setToggleState (shown != 0, juce::dontSendNotification);
                       setTooltip (parameter.getName (100) + ": " + parameter.getCurrentValueAsText() + " (click for the next, right-click for all)");
                   })
 {
@@ -35,31 +36,25 @@ StereoModeButton::StereoModeButton (juce::RangedAudioParameter& p)
     setColour (juce::TextButton::buttonOnColourId, vx::kPanel);
     setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
     setColour (juce::TextButton::textColourOnId, vx::kCyan);
-    onClick = [this] { choose ((shownMode + 1) % 4); };
+    onClick = [this] { choose ((shown + 1) % shortNames.size()); };
     attachment.sendInitialUpdate();
 }
 
-juce::String StereoModeButton::shortName (int mode)
+void ChoiceChip::choose (int index)
 {
-    static const char* const names[] = { "L/R", "MID", "SIDE", "M/S" };
-    return names[juce::jlimit (0, 3, mode)];
+    attachment.setValueAsCompleteGesture ((float) juce::jlimit (0, shortNames.size() - 1, index));
 }
 
-void StereoModeButton::choose (int newMode)
-{
-    attachment.setValueAsCompleteGesture ((float) juce::jlimit (0, 3, newMode));
-}
-
-juce::PopupMenu StereoModeButton::menu() const
+juce::PopupMenu ChoiceChip::menu() const
 {
     juce::PopupMenu m;
     const auto& choices = dynamic_cast<juce::AudioParameterChoice&> (parameter).choices;
     for (int i = 0; i < choices.size(); ++i)
-        m.addItem (i + 1, choices[i], true, i == shownMode);
+        m.addItem (i + 1, choices[i], true, i == shown);
     return m;
 }
 
-void StereoModeButton::mouseDown (const juce::MouseEvent& e)
+void ChoiceChip::mouseDown (const juce::MouseEvent& e)
 {
     if (! (e.mods.isPopupMenu() || e.mods.isCommandDown()))
     {
@@ -67,11 +62,17 @@ void StereoModeButton::mouseDown (const juce::MouseEvent& e)
         return;
     }
     menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                          [safe = juce::Component::SafePointer<StereoModeButton> (this)] (int chosen)
+                          [safe = juce::Component::SafePointer<ChoiceChip> (this)] (int chosen)
                           {
                               if (safe != nullptr && chosen > 0)
                                   safe->choose (chosen - 1);
                           });
+}
+
+juce::String StereoModeButton::shortName (int mode)
+{
+    static const char* const names[] = { "L/R", "MID", "SIDE", "M/S" };
+    return names[juce::jlimit (0, 3, mode)];
 }
 
 //==============================================================================
@@ -162,10 +163,16 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
         addAndMakeVisible (*stereoButtons[(size_t) b]);
     }
 
+    oversamplingButton = std::make_unique<ChoiceChip> (*processor.parameters.getParameter (ids::oversampling),
+                                                       juce::StringArray { "4x", "8x", "16x" });
+    oversamplingButton->setWantsKeyboardFocus (false);
+    addAndMakeVisible (*oversamplingButton);
+
     for (auto* button : { &modeButtons[0], &modeButtons[1], &modeButtons[2], &linkButton, &deltaButton })
         button->setLookAndFeel (&editor->getLookAndFeel());
     for (auto& button : stereoButtons)
         button->setLookAndFeel (&editor->getLookAndFeel());
+    oversamplingButton->setLookAndFeel (&editor->getLookAndFeel());
 
     setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
     refresh();
@@ -180,6 +187,7 @@ HarmonicsEditor::~HarmonicsEditor()
     historyBar.setLookAndFeel (nullptr);
     for (auto& button : stereoButtons)
         button->setLookAndFeel (nullptr);
+    oversamplingButton->setLookAndFeel (nullptr);
 }
 
 void HarmonicsEditor::paint (juce::Graphics& g)
@@ -191,7 +199,14 @@ void HarmonicsEditor::resized()
 {
     editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
     graph.setBounds (0, editor->getHeight(), getWidth(), getHeight() - editor->getHeight());
-    presetBar.setBounds (editor->headerSpace());
+    // The oversampling right after the latency readout it sets, then the preset bar.
+    auto presetArea = editor->headerSpace();
+    if (oversamplingButton != nullptr)
+    {
+        oversamplingButton->setBounds (presetArea.removeFromLeft (kOversamplingButtonWidth));
+        presetArea.removeFromLeft (8);
+    }
+    presetBar.setBounds (presetArea);
 
     // After BYPASS, at its height, right-aligned above the meters.
     const auto header = editor->headerSpace();

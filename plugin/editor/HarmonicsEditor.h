@@ -19,23 +19,34 @@ juce::String bandLevelText (float levelDb);
 // The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
 float lowMeterValue (float levelDb);
 
-// A band's stereo mode, left of its name: "L/R", "MID", "SIDE" or "M/S". A click moves to the
-// next; a right-click (or Ctrl-click) opens a menu of the four. Each change is one gesture.
-class StereoModeButton : public juce::TextButton
+// A parameter's choice on a small button: a click moves to the next, a right-click (or
+// Ctrl-click) opens a menu of them all. Each change is one gesture. Lit (cyan text) when not the
+// first choice.
+class ChoiceChip : public juce::TextButton
 {
 public:
-    StereoModeButton (juce::RangedAudioParameter& parameter);
+    ChoiceChip (juce::RangedAudioParameter& parameter, juce::StringArray shortNames);
 
-    static juce::String shortName (int mode);
-    int mode() const noexcept { return shownMode; }
-    void choose (int mode);
+    int choice() const noexcept { return shown; }
+    void choose (int index);
     juce::PopupMenu menu() const;
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
     juce::RangedAudioParameter& parameter;
+    const juce::StringArray shortNames;
     juce::ParameterAttachment attachment;
-    int shownMode = 0;
+    int shown = 0;
+};
+
+// A band's stereo mode, left of its name: "L/R", "MID", "SIDE" or "M/S".
+class StereoModeButton : public ChoiceChip
+{
+public:
+    explicit StereoModeButton (juce::RangedAudioParameter& parameter) : ChoiceChip (parameter, { "L/R", "MID", "SIDE", "M/S" }) {}
+
+    static juce::String shortName (int mode);
+    int mode() const noexcept { return choice(); }
 };
 
 // The generic editor on top, the graph below, a type button under each band knob and LINK.
@@ -45,6 +56,7 @@ class HarmonicsEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int kGraphHeight = 230;
     static constexpr int kStereoButtonInset = 7, kStereoButtonWidth = 26;
+    static constexpr int kOversamplingButtonWidth = 36;
 
     HarmonicsEditor (HarmonicsProcessor& processor, vx::Editor* editor);
     ~HarmonicsEditor() override;
@@ -65,6 +77,7 @@ public:
     PresetBar& getPresetBar() noexcept { return presetBar; }
     HistoryBar& getHistoryBar() noexcept { return historyBar; }
     StereoModeButton& getStereoButton (int band) noexcept { return *stereoButtons[(size_t) band]; }
+    ChoiceChip& getOversamplingButton() noexcept { return *oversamplingButton; }
 
 private:
     HarmonicsProcessor& processor;
@@ -76,10 +89,11 @@ private:
     std::array<juce::RangedAudioParameter*, 3> modeParams {};
     juce::RangedAudioParameter* linkParam = nullptr;
     juce::RangedAudioParameter* deltaParam = nullptr;
-    PresetBar presetBar;   // in the header, between the latency readout and BYPASS
+    PresetBar presetBar;   // in the header, between the oversampling and BYPASS
     HistoryBar historyBar; // in the header, after BYPASS
     std::array<juce::Slider*, 5> knobs {}; // Drive, Low, Mid, High, Mix: the buttons sit under them
     std::array<std::unique_ptr<StereoModeButton>, 3> stereoButtons; // left of the band names
+    std::unique_ptr<ChoiceChip> oversamplingButton; // in the header, after the latency readout
     juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)

@@ -702,8 +702,13 @@ TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
         auto& e = product.getGenericEditor();
         auto& bar = product.getPresetBar();
 
+        // The oversampling first, right after the latency readout, then the bar.
         const auto area = bar.getBounds();
-        EXPECT_EQ (area, e.headerSpace());
+        const auto header = e.headerSpace();
+        const auto oversampling = product.getOversamplingButton().getBounds();
+        EXPECT_EQ (oversampling.withWidth (header.getWidth()), header);
+        EXPECT_EQ (area.getX(), oversampling.getRight() + 8);
+        EXPECT_EQ (area.getRight(), header.getRight());
         EXPECT_EQ (area.getY(), e.powerButton->getY());
         EXPECT_EQ (area.getHeight(), e.powerButton->getHeight());
         EXPECT_GE (area.getWidth(), 220);
@@ -1064,4 +1069,49 @@ TEST (StereoModeButtons, BesideTheBandNamesAndClickedThroughTheModes)
     button.choose (2);
     EXPECT_EQ (testing_support::getParam (p, "midstereo"), 2.0f);
     EXPECT_EQ (button.getButtonText(), "SIDE");
+}
+
+// The oversampling sits right after the latency readout: a click moves to the next factor in
+// one gesture (lit above 4x), the menu lists the three, and the readout follows the latency the
+// host is told.
+TEST (OversamplingButton, ClickedThroughTheFactorsWithTheLatencyFollowing)
+{
+    HarmonicsProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    TempFolder temp;
+    temp.file ("size.txt").replaceWithText ("100");
+    Window w (p, temp.file ("size.txt"));
+    auto& button = w.product().getOversamplingButton();
+    auto& e = w.product().getGenericEditor();
+    EXPECT_EQ (button.getButtonText(), "4x");
+    EXPECT_FALSE (button.getToggleState());
+
+    GestureCounter gestures (*p.parameters.getParameter ("oversampling"));
+    const juce::StringArray shown { "8x", "16x", "4x" };
+    const int latency[] = { 65, 68, 61 };
+    for (int i = 0; i < 3; ++i)
+    {
+        click (button);
+        EXPECT_EQ (testing_support::getParam (p, "oversampling"), (float) ((i + 1) % 3));
+        EXPECT_EQ (button.getButtonText(), shown[i]);
+        EXPECT_EQ (button.getToggleState(), i < 2);
+        pump (250); // the processor's tick tells the host, the editor's repaints the readout
+        EXPECT_EQ (p.getLatencySamples(), latency[i]);
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paintEntireComponent (g, false);
+        EXPECT_EQ (e.lastLatency, latency[i]);
+        if (i == 1)
+            savePng (w.scaled().createComponentSnapshot (w.scaled().getLocalBounds(), true, 1.0f), "oversampling-16x.png");
+    }
+    EXPECT_EQ (gestures.begins, 3);
+    EXPECT_EQ (gestures.ends, 3);
+    EXPECT_EQ (p.history.size(), 3u);
+
+    const auto menu = button.menu();
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_EQ (items, juce::StringArray ({ "4x", "8x", "16x" }));
 }
