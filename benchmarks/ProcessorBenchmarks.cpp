@@ -39,6 +39,9 @@ const std::vector<Scenario> kScenarios {
     { "drive12_split_moving", { { "drive", 12.0f } }, false, true },
     { "drive12_mid", { { "drive", 12.0f }, { "lowstereo", 1.0f }, { "midstereo", 1.0f }, { "highstereo", 1.0f } }, false },
     { "drive12_ms", { { "drive", 12.0f }, { "lowstereo", 3.0f }, { "midstereo", 3.0f }, { "highstereo", 3.0f } }, false },
+    { "drive12_8x", { { "drive", 12.0f }, { "oversampling", 1.0f } }, false },
+    { "drive12_16x", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false },
+    { "drive24_match_graph_16x", { { "drive", 24.0f }, { "match", 1.0f }, { "oversampling", 2.0f } }, true },
 };
 
 void fillMusic (juce::AudioBuffer<float>& buffer, int& phase)
