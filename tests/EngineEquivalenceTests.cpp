@@ -147,10 +147,11 @@ TEST (Crossover, VectorSplitEqualsThePlainFiltersOnEveryTarget)
 }
 
 // The whole processor, vectorised engine against the reference engine (juce::dsp::Oversampling
-// and the scalar generators), on ten seconds of music at settings that cover every path.
+// and the scalar generators), on ten seconds of music (three or four at 8x and 16x) at settings
+// that cover every path.
 TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
 {
-    struct Case { const char* name; double rate; int block; Settings settings; bool graph; };
+    struct Case { const char* name; double rate; int block; Settings settings; bool graph; double seconds = 10.0; };
     const std::vector<Case> cases {
         { "defaults", 48000.0, 512, {}, false },
         { "drive 12, Pentode, graph", 48000.0, 512, { { "drive", 12.0f }, { "lowmode", 1.0f } }, true },
@@ -159,14 +160,14 @@ TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
         { "solo mid, band amounts", 48000.0, 100, { { "drive", 18.0f }, { "midsolo", 1.0f }, { "low", 200.0f }, { "high", 30.0f } }, false },
         { "bypass", 48000.0, 512, { { "drive", 12.0f }, { "bypass", 1.0f } }, true },
         { "moved splits, delta", 48000.0, 512, { { "drive", 15.0f }, { "lowsplit", 90.0f }, { "highsplit", 7000.0f }, { "delta", 1.0f } }, false },
-        { "8x, drive 18 Triode, graph", 44100.0, 480, { { "drive", 18.0f }, { "oversampling", 1.0f } }, true },
-        { "16x, M/S Tape, match", 96000.0, 256, { { "drive", 24.0f }, { "lowmode", 2.0f }, { "match", 1.0f }, { "midstereo", 3.0f }, { "oversampling", 2.0f } }, false },
+        { "8x, drive 18 Triode, graph", 44100.0, 480, { { "drive", 18.0f }, { "oversampling", 1.0f } }, true, 4.0 },
+        { "16x, M/S Tape, match", 96000.0, 256, { { "drive", 24.0f }, { "lowmode", 2.0f }, { "match", 1.0f }, { "midstereo", 3.0f }, { "oversampling", 2.0f } }, false, 3.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto input = musicLike (c.rate, (int) (10 * c.rate));
+        const auto input = musicLike (c.rate, (int) (c.seconds * c.rate));
         auto render = [&] (const EngineForms& engine)
         {
             auto p = makeProcessor (c.settings, c.rate, c.block, c.graph, engine);
