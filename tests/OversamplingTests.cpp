@@ -90,7 +90,9 @@ TEST (Oversampling, EachFactorPeaksAtItsLatencyAndIsFlat)
         EXPECT_GT (latency, previous); // each factor adds a stage
         previous = latency;
         if (choice == 0)
+        {
             EXPECT_EQ (latency, 61);
+        }
         std::cout << kFactorNames[choice] << ": latency " << latency << " samples\n";
 
         vuruvidad::HalfBandOversampler alone (factor);
@@ -177,7 +179,9 @@ TEST (Oversampling, AliasingAtMatchedDistortion)
             const double worstDbc = 20.0 * std::log10 (worst / s[(size_t) toneBin] + 1e-30);
             std::cout << "  " << kFactorNames[choice] << " " << juce::String (worstDbc, 1) << " dBc";
             if (choice > 0)
+            {
                 EXPECT_LE (worstDbc, limits[choice]) << "type " << type << ", " << kFactorNames[choice];
+            }
         }
         std::cout << "\n";
     }

@@ -43,7 +43,7 @@ private:
 class StereoModeButton : public ChoiceChip
 {
 public:
-    explicit StereoModeButton (juce::RangedAudioParameter& parameter) : ChoiceChip (parameter, { "L/R", "MID", "SIDE", "M/S" }) {}
+    explicit StereoModeButton (juce::RangedAudioParameter& stereoMode) : ChoiceChip (stereoMode, { "L/R", "MID", "SIDE", "M/S" }) {}
 
     static juce::String shortName (int mode);
     int mode() const noexcept { return choice(); }
