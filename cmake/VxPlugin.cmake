@@ -3,6 +3,8 @@
 
 if(APPLE)
     set(VX_FORMATS AU VST3 LV2 Standalone)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(VX_FORMATS VST3 Standalone)
 else()
     set(VX_FORMATS VST3 LV2 Standalone)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds, runs the engine, editor, tool and hosted tests in a Debug build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (where a JUCE assertion, a memory error, a leak
-# or undefined behaviour fails the run), then the whole suite through CTest on the Release build.
+# or undefined behaviour fails the run), then the whole suite through CTest on the Release build,
+# then the Windows build (cross-compiled with MinGW-w64) and its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
@@ -32,4 +33,8 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 echo
 echo "== Release build: the whole suite"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900
+
+echo
+echo "== Windows: the VST3 and the Standalone app cross-compiled, tested under Wine, and the zip"
+VX_VST3_PRESETS="$build/vst3-presets" bash "$root/scripts/windows.sh"
 echo "test command: $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"

@@ -2,6 +2,7 @@
 // 1.0 (fixed 200 Hz and 4 kHz splits, no delta) are kept in tests/golden with the sessions that
 // made them. VX_WRITE_GOLDEN=1 writes them anew from the current engine (only ever wanted for a
 // deliberate change of sound).
+#include "GoldenInput.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,30 +13,10 @@ using namespace testing_support;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kLength = 12000; // 0.25 s
 
 juce::File goldenFile (const juce::String& name)
 {
     return juce::File (VX_GOLDEN_DIR).getChildFile (name);
-}
-
-// A bass, a chord, a kick and hats: every band busy.
-std::vector<std::vector<float>> goldenInput()
-{
-    std::vector<std::vector<float>> x (2, std::vector<float> ((size_t) kLength));
-    juce::Random rng (1234);
-    for (int i = 0; i < kLength; ++i)
-    {
-        const double t = i / kRate, beat = std::fmod (t, 0.125);
-        const double bass = 0.3 * std::sin (2 * kPi * 55.0 * t);
-        const double chord = 0.1 * (std::sin (2 * kPi * 440.0 * t) + std::sin (2 * kPi * 554.4 * t) + std::sin (2 * kPi * 659.3 * t));
-        const double kick = 0.5 * std::exp (-beat * 40) * std::sin (2 * kPi * 70 * beat);
-        const double hat = 0.08 * (2 * rng.nextDouble() - 1) * std::exp (-beat * 80);
-        x[0][(size_t) i] = (float) (bass + chord + kick + hat);
-        x[1][(size_t) i] = (float) (bass + 0.7 * chord + kick - hat);
-    }
-    return x;
 }
 
 std::vector<float> interleaved (const std::vector<std::vector<float>>& audio)
@@ -81,8 +62,8 @@ TEST (Golden, SessionsOfEarlierReleasesSoundAsBefore)
             ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
         }
         p.getTypeLink().apply();
-        p.prepareToPlay (kRate, 512);
-        const auto output = interleaved (process (p, goldenInput(), 512));
+        p.prepareToPlay (testing_support::kGoldenRate, 512);
+        const auto output = interleaved (process (p, testing_support::goldenInput(), 512));
 
         if (write)
         {

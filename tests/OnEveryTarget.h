@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <iostream>
+
 namespace testing_support
 {
 // Runs a test body once for every instruction set Highway built for and this CPU has (AVX-512,
@@ -13,6 +15,15 @@ void onEveryTarget (Body body)
 {
     const auto targets = hwy::SupportedAndGeneratedTargets();
     ASSERT_FALSE (targets.empty());
+    static const bool listed = [&]
+    {
+        std::cout << "instruction sets run:";
+        for (auto target : targets)
+            std::cout << " " << hwy::TargetName (target);
+        std::cout << "\n";
+        return true;
+    }();
+    (void) listed;
     for (auto target : targets)
     {
         SCOPED_TRACE (hwy::TargetName (target));
