@@ -63,8 +63,11 @@ cmake_dependency() {
 }
 
 debian_source highway
-cmake_dependency highway "$deps/src/highway" -DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTRIB=ON \
+cmake_dependency highway "$deps/src/highway" -DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTRIB=OFF \
     -DHWY_ENABLE_INSTALL=ON
+# The vector math the generators use is header-only (the rest of contrib, vqsort, is not needed).
+mkdir -p "$deps/include/hwy/contrib"
+cp -r "$deps/src/highway/hwy/contrib/math" "$deps/include/hwy/contrib/"
 debian_source libpng1.6
 cmake_dependency libpng "$deps/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 debian_source libjpeg-turbo
