@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -29,5 +30,24 @@ inline std::vector<std::vector<float>> goldenInput()
         x[1][(size_t) i] = (float) (bass + 0.7 * chord + kick - hat);
     }
     return x;
+}
+
+// A render against a golden one (interleaved floats): the golden render's peak, and the largest
+// difference between the two.
+struct GoldenComparison
+{
+    float peak = 0.0f, worst = 0.0f;
+};
+
+inline GoldenComparison compareWithGolden (const std::vector<float>& output, const juce::MemoryBlock& golden)
+{
+    GoldenComparison c;
+    const auto* expected = static_cast<const float*> (golden.getData());
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        c.peak = std::max (c.peak, std::abs (expected[i]));
+        c.worst = std::max (c.worst, std::abs (output[i] - expected[i]));
+    }
+    return c;
 }
 } // namespace testing_support

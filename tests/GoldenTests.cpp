@@ -74,13 +74,7 @@ TEST (Golden, SessionsOfEarlierReleasesSoundAsBefore)
         juce::MemoryBlock golden;
         ASSERT_TRUE (renderFile.loadFileAsData (golden));
         ASSERT_EQ (golden.getSize(), output.size() * sizeof (float));
-        const auto* expected = static_cast<const float*> (golden.getData());
-        float peak = 0.0f, worst = 0.0f;
-        for (size_t i = 0; i < output.size(); ++i)
-        {
-            peak = std::max (peak, std::abs (expected[i]));
-            worst = std::max (worst, std::abs (output[i] - expected[i]));
-        }
+        const auto [peak, worst] = compareWithGolden (output, golden);
         EXPECT_GT (peak, 0.1f);
         EXPECT_LE (worst, 1e-5f * peak) << "peak " << peak;
     }

@@ -1,5 +1,6 @@
 #include "OnEveryTarget.h"
 #include "plugin/dsp/Oversampler.h"
+#include "reference/ReferenceEngine.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
@@ -31,14 +32,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeReference (int channels, int
     using OS = juce::dsp::Oversampling<float>;
     if (factor == 4)
         return std::make_unique<OS> ((size_t) channels, 2, OS::filterHalfBandFIREquiripple, true, true);
-    auto os = std::make_unique<OS> ((size_t) channels);
-    for (int s = 0; s < vuruvidad::stagesForFactor (factor); ++s)
-    {
-        const auto& d = vuruvidad::kStageDesigns[s];
-        os->addOversamplingStage (OS::filterHalfBandFIREquiripple, d.transitionUp, d.stopbandDbUp, d.transitionDown, d.stopbandDbDown);
-    }
-    os->setUsingIntegerLatency (true);
-    return os;
+    return vuruvidad::reference::makeJuceOversampling (channels, factor);
 }
 } // namespace
 

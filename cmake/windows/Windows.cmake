@@ -7,8 +7,9 @@ find_library(VX_PNG_LIBRARY NAMES png16 png REQUIRED)
 find_library(VX_JPEG_LIBRARY NAMES jpeg REQUIRED)
 find_library(VX_ZLIB_LIBRARY NAMES libz.a z REQUIRED)
 find_path(VX_PNG_INCLUDE png.h REQUIRED)
+set(VX_IMAGE_LIBRARIES ${VX_PNG_LIBRARY} ${VX_JPEG_LIBRARY} ${VX_ZLIB_LIBRARY})
 target_include_directories(VXVuruvidad PUBLIC ${VX_PNG_INCLUDE})
-target_link_libraries(VXVuruvidad PUBLIC ${VX_PNG_LIBRARY} ${VX_JPEG_LIBRARY} ${VX_ZLIB_LIBRARY})
+target_link_libraries(VXVuruvidad PUBLIC ${VX_IMAGE_LIBRARIES})
 
 # libstdc++, libgcc and winpthread inside the binaries: nothing to install beside them.
 foreach(kind VST3 Standalone)
@@ -49,8 +50,7 @@ if(VX_BUILD_TESTS)
         VX_WINDOWS_VST3="${CMAKE_BINARY_DIR}/VXVuruvidad_artefacts/$<CONFIG>/VST3/VX Vuruvidad.vst3")
     target_include_directories(vuruvidad_windows_host_tests PRIVATE ${VX_PNG_INCLUDE})
     target_link_libraries(vuruvidad_windows_host_tests PRIVATE
-        juce::juce_audio_utils juce::juce_recommended_config_flags gtest
-        ${VX_PNG_LIBRARY} ${VX_JPEG_LIBRARY} ${VX_ZLIB_LIBRARY})
+        juce::juce_audio_utils juce::juce_recommended_config_flags gtest ${VX_IMAGE_LIBRARIES})
     target_link_options(vuruvidad_windows_host_tests PRIVATE -static -static-libgcc -static-libstdc++)
     add_dependencies(vuruvidad_windows_host_tests VXVuruvidad_VST3)
 endif()

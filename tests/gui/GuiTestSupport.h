@@ -110,6 +110,15 @@ inline void click (juce::Button& button)
     pump();
 }
 
+// The texts of a menu's items, in order.
+inline juce::StringArray menuItemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().text);
+    return texts;
+}
+
 // A mouse event at `position`; `clicks` is what getNumberOfClicks() says (2 on a double-click's
 // second press and release).
 inline juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> position, int clicks = 1)

@@ -1061,11 +1061,7 @@ TEST (StereoModeButtons, BesideTheBandNamesAndClickedThroughTheModes)
     EXPECT_EQ (gestures.ends, 4);
     EXPECT_EQ (p.history.size(), 4u);
 
-    const auto menu = button.menu();
-    juce::StringArray items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.add (it.getItem().text);
-    EXPECT_EQ (items, juce::StringArray ({ "L/R", "Mid", "Side", "M/S" }));
+    EXPECT_EQ (menuItemTexts (button.menu()), juce::StringArray ({ "L/R", "Mid", "Side", "M/S" }));
     button.choose (2);
     EXPECT_EQ (testing_support::getParam (p, "midstereo"), 2.0f);
     EXPECT_EQ (button.getButtonText(), "SIDE");
@@ -1109,9 +1105,5 @@ TEST (OversamplingButton, ClickedThroughTheFactorsWithTheLatencyFollowing)
     EXPECT_EQ (gestures.ends, 3);
     EXPECT_EQ (p.history.size(), 3u);
 
-    const auto menu = button.menu();
-    juce::StringArray items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.add (it.getItem().text);
-    EXPECT_EQ (items, juce::StringArray ({ "4x", "8x", "16x" }));
+    EXPECT_EQ (menuItemTexts (button.menu()), juce::StringArray ({ "4x", "8x", "16x" }));
 }

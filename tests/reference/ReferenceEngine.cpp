@@ -44,18 +44,24 @@ void Splitter::reset() noexcept
 }
 
 //==============================================================================
-void Oversampler::prepare (const juce::dsp::ProcessSpec& spec)
+std::unique_ptr<juce::dsp::Oversampling<float>> makeJuceOversampling (int numChannels, int factor)
 {
-    const auto numChannels = (int) spec.numChannels;
-    const auto maxBlockSize = (int) spec.maximumBlockSize;
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels);
-    for (int s = 0; s < stagesForFactor (oversamplingFactor); ++s)
+    auto oversampling = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels);
+    for (int s = 0; s < stagesForFactor (factor); ++s)
     {
         const auto& d = kStageDesigns[s];
         oversampling->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
                                             d.transitionUp, d.stopbandDbUp, d.transitionDown, d.stopbandDbDown);
     }
     oversampling->setUsingIntegerLatency (true);
+    return oversampling;
+}
+
+void Oversampler::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto numChannels = (int) spec.numChannels;
+    const auto maxBlockSize = (int) spec.maximumBlockSize;
+    oversampling = makeJuceOversampling (numChannels, oversamplingFactor);
     oversampling->initProcessing ((size_t) maxBlockSize);
     oversampling->reset();
     silence.setSize (numChannels, maxBlockSize);

@@ -108,6 +108,10 @@ private:
     Filters<StereoSvf> gliding;
 };
 
+// juce::dsp::Oversampling<float> with the band chain's stages for a factor (half-band
+// equiripple FIR, kStageDesigns) and integer latency.
+std::unique_ptr<juce::dsp::Oversampling<float>> makeJuceOversampling (int numChannels, int factor);
+
 // juce::dsp::Oversampling<float> with the band chain's stages (half-band equiripple FIR,
 // kStageDesigns) and integer latency.
 class Oversampler final : public BandOversampler

@@ -124,13 +124,7 @@ TEST (WindowsVst3, GoldenSessionsRenderAsOnLinux)
         plugin->releaseResources();
 
         ASSERT_EQ (expected.getSize(), output.size() * sizeof (float));
-        const auto* linux = static_cast<const float*> (expected.getData());
-        float peak = 0.0f, worst = 0.0f;
-        for (size_t i = 0; i < output.size(); ++i)
-        {
-            peak = std::max (peak, std::abs (linux[i]));
-            worst = std::max (worst, std::abs (output[i] - linux[i]));
-        }
+        const auto [peak, worst] = testing_support::compareWithGolden (output, expected);
         EXPECT_GT (peak, 0.1f);
         EXPECT_LE (worst, 1e-6f);
         std::cout << name << ": largest difference from the Linux render " << worst << " (peak " << peak << ")\n";
