@@ -58,6 +58,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/state/Comparison.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/UndoHistory.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/HostPrograms.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/state/MessageThreadWork.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/TypeLink.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/Vst3PresetFile.cpp
     ${CMAKE_SOURCE_DIR}/plugin/dsp/Band.cpp

@@ -17,20 +17,20 @@ HarmonicsProcessor::HarmonicsProcessor()
       presets (parameters),
       comparison (parameters, presets),
       history (parameters, presets, comparison),
-      programs (presets, history, [this] (ChangeDetails details) { updateHostDisplay (details); },
-                wrapperType == wrapperType_VST3),
+      programs (presets, history, [this] (ChangeDetails details) { messageThreadWork.post ([this, details] { updateHostDisplay (details); }); }),
       readings (parameters),
       session (parameters),
       typeLink (parameters)
 {
     // The band types a preset, A/B or undo sets stand as they are, linked or not.
     presets.onSettingsReplaced = [this] { typeLink.recapture(); };
-    startTimer (100);
+    messageThreadWork.startTicking (100, [this] { tick(); });
 }
 
+// Hosts may destroy the plug-in on any thread: no tick or posted notification runs past here.
 HarmonicsProcessor::~HarmonicsProcessor()
 {
-    stopTimer();
+    messageThreadWork.stop();
 }
 
 //==============================================================================
@@ -94,7 +94,7 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     mixGain = readings.mix.get() / 100.0f;
     keepGain = keepTarget();
 
-    setLatencySamples ((int) std::lround (bands[0].getLatencyInSamples()));
+    setLatencySamples (latencyOfChosenOversampling());
 }
 
 int HarmonicsProcessor::latencyOfChosenOversampling() const
@@ -102,9 +102,10 @@ int HarmonicsProcessor::latencyOfChosenOversampling() const
     return (int) std::lround (oversamplingLatency (readings.oversamplingChoice()));
 }
 
-void HarmonicsProcessor::timerCallback()
+void HarmonicsProcessor::tick()
 {
     typeLink.apply();
+    presets.pollModified();
     setLatencySamples (latencyOfChosenOversampling()); // tells the host only of a change
 }
 
@@ -259,11 +260,10 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
     SessionState::PresetNote presetNote;
     SessionState::ComparisonNote comparisonNote;
-    const auto loading = programs.sessionLoading();
+    const auto oneAtATime = presets.replacingSettings();
     const auto before = currentValues (parameters);
     if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
         return false;
-    programs.sessionLoaded();
     typeLink.recapture();
     presets.reconcile (presetNote);
     if (presetNote.presetOnly)

@@ -8,6 +8,7 @@
 #include "plugin/dsp/OversamplingSwitch.h"
 #include "plugin/state/Parameters.h"
 #include "plugin/state/HostPrograms.h"
+#include "plugin/state/MessageThreadWork.h"
 #include "plugin/state/SessionState.h"
 #include "plugin/state/TypeLink.h"
 
@@ -19,8 +20,8 @@
 // harmonic generators per band, and the taps the editor reads. It wires the stages together and
 // reads the parameters; the stages live in Band, plugin/dsp/, EditorTaps, SessionState and
 // TypeLink.
-class HarmonicsProcessor : public juce::AudioProcessor,
-                           public juce::Timer
+// Which thread may call what: plugin/state/README.md.
+class HarmonicsProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
@@ -57,11 +58,11 @@ public:
     // the oversampling and the reported latency in the path, and glides like our own.
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // The type link's 100 ms tick (see TypeLink), which also tells the host the latency of the
-    // oversampling chosen.
-    void timerCallback() override;
+    // The 100 ms tick on the message thread: the type link (see TypeLink), the preset's modified
+    // mark, and the latency of the oversampling chosen.
+    void tick();
     // The latency of the oversampling the parameter asks for (the audio follows across a short
-    // silent switch); hosts hear of a change on the message thread.
+    // silent switch), in samples: what prepareToPlay reports, and the tick once it changes.
     int latencyOfChosenOversampling() const;
     // The factor the bands run at now.
     int activeOversamplingFactor() const noexcept { return vuruvidad::kOversamplingFactors[oversamplingSwitch.active()]; }
@@ -78,6 +79,8 @@ public:
     vuruvidad::Comparison comparison;
     vuruvidad::UndoHistory history;
     vuruvidad::HostPrograms programs;
+    // The tick, and host notifications posted to run after the host's call has returned.
+    vuruvidad::MessageThreadWork messageThreadWork;
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
     vuruvidad::EditorTaps taps;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds, runs the engine, editor, tool and hosted tests in a Debug build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (where a JUCE assertion, a memory error, a leak
-# or undefined behaviour fails the run), then the whole suite through CTest on the Release build,
+# or undefined behaviour fails the run), the thread stress tests under ThreadSanitizer (where a
+# data race fails the run), then the whole suite through CTest on the Release build,
 # then the Windows build (cross-compiled with MinGW-w64) and its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +30,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ctest --test-dir "$sanitized" --label-regex '^sanitized$' --exclude-regex '^EngineEquivalence\.' \
       --output-on-failure --parallel "$(nproc)" --timeout 1800
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+echo
+echo "== ThreadSanitizer: the thread stress tests, about a minute, failing on any data race"
+VX_STRESS_SECONDS="${VX_STRESS_SECONDS:-45}" bash "$root/scripts/tsan.sh"
 
 echo
 echo "== Release build: the whole suite"

@@ -2,7 +2,7 @@
 # Builds the tests with ThreadSanitizer (a build folder of its own: TSan cannot share one with
 # the other sanitizers) and runs the thread stress test: the audio thread, host automation and
 # the type link, session saves and loads, and the open editor with its timers, all at once.
-# Any data race fails the run. Not part of the test command, which runs the same test unsanitized.
+# Any data race fails the run. The test command runs it, and the same tests unsanitized.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tsan="${VX_TSAN_BUILD_DIR:-$root/build-tsan}"

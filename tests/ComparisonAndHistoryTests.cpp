@@ -248,29 +248,62 @@ TEST (History, UndoIsOneGesturePerParameterAndNotAStep)
 
 // The host's automation and program changes are the host's: they add no step, and undoing a
 // step leaves a value the host moved since where the host put it.
-TEST (History, TheHostsChangesAreNotSteps)
+TEST (History, TheHostsAutomationIsNotAStep)
 {
     HarmonicsProcessor p;
     drag (p, ids::drive, { 12.0f });
     automate (p, ids::mix, 30.0f);
     automate (p, ids::lowsplit, 300.0f);
-    p.setCurrentProgram (5);
     EXPECT_EQ (p.history.size(), 1u);
 
-    setParam (p, ids::drive, 12.0f); // the program moved it; the host puts it back
-    automate (p, ids::mix, 30.0f);
-    p.history.undo();
+    p.history.undo(); // the drag only: the automated values stay where the host put them
     EXPECT_FLOAT_EQ (getParam (p, ids::drive), 0.0f);
     EXPECT_FLOAT_EQ (getParam (p, ids::mix), 30.0f);
+    EXPECT_FLOAT_EQ (getParam (p, ids::lowsplit), 300.0f);
+}
 
-    // A session restored by the host starts a new history.
-    drag (p, ids::drive, { 4.0f });
-    juce::MemoryBlock session;
-    p.getStateInformation (session);
-    ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
-    p.history.undo(); // takes up the new session first: nothing to undo
-    EXPECT_FLOAT_EQ (getParam (p, ids::drive), 4.0f);
-    EXPECT_FALSE (p.history.canUndo());
+// What the host loads (a program from its preset menu, which is how LV2 hosts load a preset
+// too, or a session) starts a new history: an undo never mixes the loaded state with an older one.
+TEST (History, WhatTheHostLoadsStartsANewHistory)
+{
+    struct HostLoad
+    {
+        const char* what;
+        std::function<void (HarmonicsProcessor&)> load;
+    };
+    const HostLoad loads[] = {
+        { "a program", [] (HarmonicsProcessor& p) { p.setCurrentProgram (p.presets.numPrograms() - 1); } },
+        { "a session", [] (HarmonicsProcessor& p)
+          {
+              HarmonicsProcessor saved;
+              saved.setCurrentProgram (saved.presets.numPrograms() - 1);
+              juce::MemoryBlock session;
+              saved.getStateInformation (session);
+              ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
+          } },
+    };
+    for (const auto& host : loads)
+    {
+        SCOPED_TRACE (host.what);
+        HarmonicsProcessor p;
+        drag (p, ids::drive, { 3.0f, 8.1f });
+        ASSERT_EQ (p.history.size(), 1u);
+        host.load (p);
+        const auto loaded = currentValues (p.parameters);
+        const auto name = p.presets.loadedName();
+        EXPECT_EQ (name, p.presets.factoryBank().back().name);
+
+        p.history.undo();
+        p.history.redo();
+        EXPECT_TRUE (currentValues (p.parameters) == loaded);
+        EXPECT_EQ (p.presets.loadedName(), name);
+        EXPECT_FALSE (p.presets.isModified());
+        EXPECT_FALSE (p.history.canUndo());
+
+        drag (p, ids::mix, { 40.0f }); // and the new history works as ever
+        p.history.undo();
+        EXPECT_TRUE (currentValues (p.parameters) == loaded);
+    }
 }
 
 TEST (History, IsBounded)

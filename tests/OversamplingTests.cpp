@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "plugin/dsp/Oversampler.h"
+#include "reference/ReferenceEngine.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
@@ -293,4 +294,32 @@ TEST (Oversampling, SessionsKeepTheFactorAndPresetsLeaveIt)
     ASSERT_TRUE (fromBefore.loadState (old.getData(), (int) old.getSize()));
     EXPECT_EQ (getParam (fromBefore, "oversampling"), 0.0f);
     EXPECT_NEAR (getParam (fromBefore, "drive"), 7.0f, 1e-4f);
+}
+
+// One latency for each factor: what prepareToPlay reports, what the tick reports after a change,
+// and what the engine's own oversampler delays by, with the vectorised and the reference engine.
+TEST (Oversampling, ReportedLatencyIsTheEnginesForEachFactor)
+{
+    const vuruvidad::EngineForms* engines[] = { &vuruvidad::vectorEngine(), &vuruvidad::reference::engine() };
+    for (const auto* engine : engines)
+        for (int choice = 0; choice < vuruvidad::kNumOversamplingChoices; ++choice)
+        {
+            SCOPED_TRACE ("engine " + std::to_string (engine == engines[0] ? 0 : 1) + ", factor " + std::to_string (vuruvidad::kOversamplingFactors[choice]));
+            auto built = engine->makeOversampler (vuruvidad::kOversamplingFactors[choice]);
+            built->prepare ({ 48000.0, 512, 2 });
+            const int engines_ = (int) std::lround (built->getLatencyInSamples());
+
+            HarmonicsProcessor prepared;
+            prepared.useEngine (*engine);
+            setParam (prepared, "oversampling", (float) choice);
+            prepared.prepareToPlay (48000.0, 512);
+            EXPECT_EQ (prepared.getLatencySamples(), engines_);
+
+            HarmonicsProcessor changed; // prepared at 4x, then told of the factor by its tick
+            changed.useEngine (*engine);
+            changed.prepareToPlay (48000.0, 512);
+            setParam (changed, "oversampling", (float) choice);
+            changed.tick();
+            EXPECT_EQ (changed.getLatencySamples(), engines_);
+        }
 }

@@ -62,7 +62,7 @@ TEST (Parameters, HostSeesThemInTableOrder)
         EXPECT_EQ (ranged->getParameterID(), e.id);
         EXPECT_EQ (ranged->getName (100), e.name);
         EXPECT_EQ (ranged->getLabel(), e.label);
-        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_EQ (ranged->isAutomatable(), juce::String (e.id) != "oversampling"); // a change re-primes and moves the latency
         EXPECT_EQ (ranged->getVersionHint(), 1);
         const auto& range = ranged->getNormalisableRange();
         EXPECT_FLOAT_EQ (range.start, e.min);

@@ -155,3 +155,36 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
     for (auto* param : processor.getParameters())
         EXPECT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << param->getName (100);
 }
+
+// Hosts may create, play and destroy the plug-in on a thread of their own while the message loop
+// runs its tick and posted notifications: destruction waits for a callback under way, and none
+// runs after it (the sanitized run catches a callback that touches a destroyed instance).
+TEST (ThreadStress, DestroyedOnAWorkerWhileTheMessageLoopRuns)
+{
+    juce::Random rng (5);
+    for (int round = 0; round < 25; ++round)
+    {
+        const int lifeMs = rng.nextInt (250);
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            {
+                HarmonicsProcessor p;
+                p.prepareToPlay (48000.0, 256);
+                juce::AudioBuffer<float> buffer (2, 256);
+                juce::MidiBuffer midi;
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                p.setCurrentProgram (round % p.getNumPrograms()); // posts the host's notification
+                setParam (p, "oversampling", (float) (round % 3));  // the tick reports a new latency
+                std::this_thread::sleep_for (std::chrono::milliseconds (lifeMs));
+                p.processBlock (buffer, midi);
+            }
+            done.store (true);
+        });
+        while (! done.load())
+            gui_testing::pump (1);
+        host.join();
+        gui_testing::pump (5); // messages posted by the destroyed instance find it stopped
+    }
+}

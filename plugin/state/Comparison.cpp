@@ -12,6 +12,7 @@ Comparison::Comparison (juce::AudioProcessorValueTreeState& tree, PresetManager&
 
 void Comparison::select (int slot)
 {
+    const auto oneAtATime = presets.replacingSettings();
     if (slot == activeSlot.load() || (slot != A && slot != B))
         return;
     const auto leaving = now();
@@ -86,7 +87,7 @@ void Comparison::reconcile (const Note& note)
         other = std::move (slot);
     }
     activeSlot.store (note.saved && note.active == B ? B : A);
-    if (onChange && juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread() && onChange)
         onChange();
 }
 } // namespace vuruvidad

@@ -8,8 +8,8 @@
 namespace vuruvidad
 {
 // A/B comparison: two complete settings slots. The active slot is what the parameters hold;
-// the other waits here with the preset it came from. Message thread, except the session calls
-// (hosts save and restore sessions on threads of their own).
+// the other waits here with the preset it came from. Which thread may call what:
+// plugin/state/README.md.
 class Comparison
 {
 public:
@@ -45,7 +45,8 @@ public:
     Note note() const;
     void reconcile (const Note& note);
 
-    std::function<void()> onChange; // the active slot or the waiting one changed (message thread)
+    // The active slot or the waiting one changed. Set and called on the message thread only.
+    std::function<void()> onChange;
 
 private:
     Contents now() const { return { currentValues (parameters), presets.loaded() }; }

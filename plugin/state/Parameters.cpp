@@ -102,7 +102,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addSwitch (ids::delta, "Delta", { "Off", "On" });
     for (int b = 0; b < ids::numBands; ++b)
         addChoice (ids::bandStereo[b], juce::String (bandNames[b]) + " Stereo", { "L/R", "Mid", "Side", "M/S" });
-    addChoice (ids::oversampling, "Oversampling", { "4x", "8x", "16x" });
+    // A quality setting, not a performance control: each change moves the latency the host
+    // compensates and plays a short silent switch, so hosts offer it no automation lane.
+    params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::oversampling, 1 }, "Oversampling",
+                                                              juce::StringArray { "4x", "8x", "16x" }, 0,
+                                                              juce::AudioParameterChoiceAttributes().withAutomatable (false)));
     return params;
 }
 

@@ -34,9 +34,10 @@ int PresetManager::indexOfLoaded (const std::vector<Preset>& presets) const
     return -1;
 }
 
-void PresetManager::apply (const Preset& preset)
+void PresetManager::apply (const Preset& preset, Edit edit)
 {
-    setParameters (parameters, preset.values, [] (size_t i) { return ! presetLeavesAlone (i); });
+    const auto oneAtATime = replacingSettings();
+    setParameters (parameters, preset.values, [] (size_t i) { return ! presetLeavesAlone (i); }, edit);
     setLoaded ({ preset, currentValues (parameters) });
     if (onSettingsReplaced)
         onSettingsReplaced();
@@ -70,7 +71,7 @@ juce::String PresetManager::programName (int index) const
 void PresetManager::selectProgram (int index)
 {
     if (index >= 0 && index < numPrograms())
-        apply (bank[(size_t) index]);
+        apply (bank[(size_t) index], Edit::host);
 }
 
 //==============================================================================

@@ -12,17 +12,17 @@ namespace vuruvidad
 // Everything about presets in one place: the factory bank (also the host's program list), the
 // user's library, and the preset the settings came from with whether they still match it.
 // Loading, storing, renaming and deleting keep every rule here; views only ask and show.
-// Message thread, except where a member says otherwise.
+// Which thread may call what: plugin/state/README.md.
 class PresetManager : private juce::AudioProcessorParameter::Listener
 {
 public:
     explicit PresetManager (juce::AudioProcessorValueTreeState& tree, PresetLibrary library = PresetLibrary());
     ~PresetManager() override;
 
-    // Told when the loaded preset's name or its modified mark changes (message thread): at once
-    // for a preset loaded, stored or restored there, and for values changed anywhere (the host's
-    // automation included) at the next pollModified(), which an open editor's timer calls. The
-    // audio thread only raises a flag.
+    // Told on the message thread when the loaded preset's name or its modified mark changes: at
+    // once for a preset loaded, stored or restored there, and for changes made anywhere else (the
+    // host's automation, programs and sessions) at the next pollModified(), which the processor's
+    // tick and an open editor's timer call. The audio thread only raises a flag.
     struct Listener
     {
         virtual ~Listener() = default;
@@ -54,16 +54,21 @@ public:
     // Where the loaded preset stands in such a list, or -1.
     int indexOfLoaded (const std::vector<Preset>& presets) const;
 
-    // Sets every parameter the preset changes (all but presetLeavesAlone) inside a gesture.
-    void apply (const Preset& preset);
+    // Sets every parameter the preset changes (all but presetLeavesAlone).
+    void apply (const Preset& preset, Edit edit = Edit::user);
+
+    // Whole-settings changes (a preset or program, an A/B switch, an undo step, a session) run
+    // one at a time, whatever their threads: the last one to start wins every value.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> replacingSettings() const { return std::unique_lock (replacing); }
     // The next (1) or previous (-1) preset in the list, wrapping at both ends.
     void step (int direction);
 
     // The host's programs: the factory bank. The current one is the loaded factory preset
-    // ("Default" while a user preset is loaded). Any thread.
+    // ("Default" while a user preset is loaded).
     int numPrograms() const noexcept { return (int) bank.size(); }
     int currentProgram() const;
     juce::String programName (int index) const;
+    // A program the host picks, as the host's own change.
     void selectProgram (int index);
 
     //==============================================================================
@@ -111,6 +116,7 @@ private:
 
     mutable std::mutex mutex; // guards current (sessions are saved and loaded on hosts' threads)
     Loaded current;
+    mutable std::recursive_mutex replacing;
 
     std::atomic<bool> valuesChanged { true }, loadedChanged { true };
     juce::String toldName;

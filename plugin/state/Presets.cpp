@@ -198,8 +198,10 @@ PresetValues eachParameter (const juce::AudioProcessorValueTreeState& tree, Read
     return values;
 }
 
-void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which)
+void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which,
+                    Edit edit)
 {
+    const bool gestures = edit == Edit::user;
     for (size_t i = 0; i < values.size(); ++i)
     {
         if (! which (i))
@@ -208,9 +210,11 @@ void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues
         const float target = p->convertTo0to1 (values[i]);
         if (p->getValue() == target)
             continue;
-        p->beginChangeGesture();
+        if (gestures)
+            p->beginChangeGesture();
         p->setValueNotifyingHost (target);
-        p->endChangeGesture();
+        if (gestures)
+            p->endChangeGesture();
     }
 }
 

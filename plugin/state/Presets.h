@@ -24,9 +24,19 @@ struct Preset
     bool isFactory() const { return file == juce::File(); }
 };
 
-// Sets each parameter that `which` picks (by its index in ids::all) to its value here, inside a
-// gesture, where it differs. Message thread.
-void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which);
+// How a change of many values reaches the host: as the user's edits (each inside a gesture), or
+// as the host's own change (a program it picked, a session it restored), which it reads back
+// when told afterwards.
+enum class Edit
+{
+    user,
+    host
+};
+
+// Sets each parameter that `which` picks (by its index in ids::all) to its value here, where it
+// differs. Any thread but the audio thread.
+void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which,
+                    Edit edit = Edit::user);
 
 // The parameters' defaults, and the values they hold now.
 PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree);

@@ -127,6 +127,13 @@ bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset, 
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
+    // The tree skips a parameter whose value it last read equals the session's: a value that
+    // another thread was setting meanwhile would then survive the restore. Set each again.
+    for (auto* child : xml->getChildIterator())
+        if (auto* param = parameters.getParameter (child->getStringAttribute ("id")); param != nullptr && child->hasAttribute ("value"))
+            if (const float target = param->convertTo0to1 ((float) child->getDoubleAttribute ("value")); param->getValue() != target)
+                param->setValueNotifyingHost (target);
+
     if (predatesBandTypes)
     {
         const float legacyType = parameters.getRawParameterValue (ids::mode)->load (std::memory_order_relaxed);

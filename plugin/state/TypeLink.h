@@ -10,7 +10,7 @@ namespace vuruvidad
 // Keeps the three band types equal while "modelink" is "Linked". apply() is the link's tick:
 // the processor's 100 ms timer calls it, and so does the editor right after switching the link
 // on (so the bands align at once), the render tool after applying settings, and the tests.
-// Message thread only, except recapture(), which a session load may call from another thread.
+// Threads: plugin/state/README.md (apply() on the message thread; recapture() from a session load on any).
 class TypeLink
 {
 public:

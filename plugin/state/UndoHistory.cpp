@@ -83,6 +83,7 @@ void UndoHistory::endStep()
 void UndoHistory::go (const Snapshot& from, const Snapshot& to)
 {
     const ScopedIgnore quiet (*this);
+    const auto oneAtATime = presets.replacingSettings();
     if (from.slot != to.slot)
     {
         comparison.select (to.slot);

@@ -9,7 +9,8 @@ namespace vuruvidad
 // Undo and redo of what the user does in the editor: every parameter gesture (a knob drag is
 // one step, however many values it passes), and every preset load or A/B switch as one step.
 // Only gestures on the message thread are the user's: host automation sets values without
-// them and never fills the history. Message thread only.
+// them and never fills the history. A program or session the host loads starts a new history.
+// Which thread may call what: plugin/state/README.md.
 class UndoHistory : private juce::AudioProcessorParameter::Listener
 {
 public:

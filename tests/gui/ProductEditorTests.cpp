@@ -408,9 +408,9 @@ TEST (ProductEditor, AssemblyAndSizes)
 TEST (ProductEditor, TypeAndLinkClicks)
 {
     HarmonicsProcessor p;
-    // The processor's type-link timer is stopped so that the clicks show their own effect; its
+    // The processor's tick (the type link) is stopped so that the clicks show their own effect; its
     // ticks are called by hand where the test needs them (the first one only captures the types).
-    p.stopTimer();
+    p.messageThreadWork.stop();
     p.getTypeLink().apply();
     TempFolder temp;
     Window w (p, temp.file ("size.txt"));

@@ -643,11 +643,16 @@ protected:
     // Every parameter but the host's bypass at a random value, in the host's order, where the
     // VST3 "Program" comes last. (LV2 has no program parameter: its hosts load a program as a
     // preset state, not as a value among the others.)
+    // A VST3 program picked by the host is applied at once and the host is asked, after its call
+    // has returned, to read every value again; JUCE's host hands values it queued before the
+    // program to the next block, so it reads them again before that block, as its GUI thread
+    // does when it turns between the program pick and the audio thread's next block.
     void randomise (juce::AudioProcessor& p, juce::Random& rng)
     {
         for (auto* param : p.getParameters())
             if (param != p.getBypassParameter())
                 param->setValueNotifyingHost (rng.nextFloat());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
     // A few blocks and the message loop between them, as a playing host runs (prepared once:

@@ -34,4 +34,6 @@ for choice in lowmode midmode highmode lowbyp midbyp highbyp modelink; do
     has $choice "$property" "${lv2}toggled" not
 done
 has drive "$property" "${props}notOnGUI" not
+# Not automatable, yet shown in hosts' generic views: costly to change, not hidden.
+has oversampling "$property" "${props}expensive"; has oversampling "$property" "${props}notOnGUI" not
 exit $failed

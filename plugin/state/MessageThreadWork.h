@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+namespace vuruvidad
+{
+// What the plug-in does on the message thread of its own accord: a periodic tick, and work
+// posted to run after the current call (often a host's) has returned. stop() waits for a
+// callback under way and none runs after it, so the owner may be destroyed on any thread.
+// Without a message loop (offline renders) nothing runs. See plugin/state/README.md.
+class MessageThreadWork
+{
+public:
+    MessageThreadWork();
+    ~MessageThreadWork();
+
+    void startTicking (int intervalMs, std::function<void()> tick);
+    // Runs `work` on the message thread later; any thread, never the audio thread (it allocates).
+    void post (std::function<void()> work);
+    // Call first thing in the owner's destructor.
+    void stop();
+
+private:
+    struct Core;
+    std::shared_ptr<Core> core;
+
+    JUCE_DECLARE_NON_COPYABLE (MessageThreadWork)
+};
+} // namespace vuruvidad

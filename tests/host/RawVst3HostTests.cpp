@@ -1,0 +1,409 @@
+// A VST3 host written straight against the VST3 interfaces, strict where Ardour 7.3 is: its
+// component handler holds the lock of each of the host's own calls into the plug-in, so a plug-in
+// that calls the handler back inside such a call (restartComponent, performEdit, beginEdit or
+// endEdit) would hang it; here that is recorded and the test fails instead. The editor is open on
+// a window of the host's, with the host's run loop (Steinberg::Linux::IRunLoop): the host's
+// thread is then the plug-in's message thread, as in Ardour with the editor open. Needs an X
+// display (CTest runs it under xvfb-run).
+#include "plugin/Processor.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi", "-Wzero-as-null-pointer-constant",
+                                     "-Wsign-conversion", "-Wcast-function-type", "-Wdeprecated-declarations")
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <X11/Xlib.h>
+#undef None // X11's macros, which gtest's names would meet
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Success
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+const juce::String kBundle = juce::String (VX_PLUGIN_DIR) + "/VST3/VX Vuruvidad.vst3";
+
+// The host: application, component handler, plug frame and run loop in one object.
+class StrictHost : public Vst::IComponentHandler, public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    // One of the host's own calls into the plug-in: holds the host's lock, as Ardour does.
+    template <typename Call>
+    auto call (const char* what, Call&& fn)
+    {
+        const std::lock_guard hostsLock (callLock);
+        callUnderWay = what;
+        inCall.store (std::this_thread::get_id());
+        auto result = fn();
+        inCall.store ({});
+        return result;
+    }
+
+    // The host's GUI thread between its calls: the run loop's descriptors and timers.
+    void runLoop (int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            std::vector<pollfd> fds;
+            std::vector<Linux::IEventHandler*> handlers;
+            for (auto& [handler, fd] : eventHandlers)
+            {
+                fds.push_back ({ fd, POLLIN, 0 });
+                handlers.push_back (handler);
+            }
+            ::poll (fds.data(), (nfds_t) fds.size(), 5);
+            for (size_t i = 0; i < fds.size(); ++i)
+                if ((fds[i].revents & POLLIN) != 0)
+                    handlers[i]->onFDIsSet (fds[i].fd);
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& timer : timers)
+                if (now >= timer.next)
+                {
+                    timer.next = now + std::chrono::milliseconds (timer.interval);
+                    timer.handler->onTimer();
+                }
+        }
+    }
+
+    std::vector<std::string> reentries; // "restartComponent inside setParamNormalized (Program)"
+    std::vector<std::pair<Vst::ParamID, double>> edits;
+    int restarts = 0;
+
+    //==============================================================================
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return callback ("beginEdit"); }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        edits.emplace_back (id, value);
+        return callback ("performEdit");
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return callback ("endEdit"); }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            ++restarts;
+        return callback ("restartComponent");
+    }
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* rect) override
+    {
+        return view->onSize (rect);
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        eventHandlers.emplace_back (handler, fd);
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(), [handler] (auto& e) { return e.first == handler; }),
+                             eventHandlers.end());
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+    {
+        timers.push_back ({ handler, ms, std::chrono::steady_clock::now() });
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (auto& t) { return t.handler == handler; }), timers.end());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid))
+            return found (static_cast<Vst::IComponentHandler*> (this), obj);
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+            return found (static_cast<IPlugFrame*> (this), obj);
+        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            return found (static_cast<Linux::IRunLoop*> (this), obj);
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            return found (static_cast<Vst::IComponentHandler*> (this), obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; } // lives on the test's stack
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        Linux::TimerInterval interval;
+        std::chrono::steady_clock::time_point next;
+    };
+
+    template <typename Interface>
+    static tresult found (Interface* i, void** obj)
+    {
+        *obj = i;
+        return kResultOk;
+    }
+
+    tresult callback (const char* name)
+    {
+        if (inCall.load() == std::this_thread::get_id())
+            reentries.push_back (std::string (name) + " inside " + callUnderWay);
+        return kResultOk;
+    }
+
+    std::mutex callLock;
+    std::atomic<std::thread::id> inCall {};
+    std::string callUnderWay;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> eventHandlers;
+    std::vector<Timer> timers;
+};
+
+// Enough of an application for a plug-in that needs no messages from its host.
+struct MinimalApplication : public Vst::IHostApplication
+{
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "Strict test host";
+        for (int i = 0; i < 128; ++i)
+            if ((name[i] = (Vst::TChar) text[i]) == 0)
+                break;
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The plug-in module, its component and controller connected, the editor open on a window.
+struct LoadedPlugin
+{
+    explicit LoadedPlugin (StrictHost& h) : host (h)
+    {
+        const auto so = kBundle + "/Contents/x86_64-linux/VX Vuruvidad.so";
+        module = ::dlopen (so.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return;
+        using Entry = bool (*) (void*);
+        using Factory = IPluginFactory* (*)();
+        auto entry = reinterpret_cast<Entry> (::dlsym (module, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<Factory> (::dlsym (module, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (module))
+            return;
+        factory = getFactory();
+        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        {
+            PClassInfo info;
+            if (factory->getClassInfo (i, &info) == kResultOk && std::string (info.category) == kVstAudioEffectClass)
+                factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component);
+        }
+        if (component == nullptr || component->initialize (&application) != kResultOk)
+            return;
+        TUID controllerId;
+        if (component->getControllerClassId (controllerId) != kResultOk
+            || factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller) != kResultOk
+            || controller->initialize (&application) != kResultOk)
+            return;
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+        controller->setComponentHandler (&host);
+        component->setActive (true);
+    }
+
+    ~LoadedPlugin()
+    {
+        closeEditor();
+        if (component != nullptr)
+            component->setActive (false);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (FUnknown* p : { (FUnknown*) componentPoint, (FUnknown*) controllerPoint })
+            if (p != nullptr)
+                p->release();
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (module != nullptr)
+        {
+            if (auto exit = reinterpret_cast<bool (*)()> (::dlsym (module, "ModuleExit")))
+                exit();
+            ::dlclose (module);
+        }
+        if (display != nullptr)
+        {
+            ::XDestroyWindow (display, window);
+            ::XCloseDisplay (display);
+        }
+    }
+
+    bool ready() const { return controller != nullptr; }
+
+    bool openEditor()
+    {
+        display = ::XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        window = ::XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 700, 0, 0, 0);
+        ::XMapWindow (display, window);
+        ::XFlush (display);
+        view = controller->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return false;
+        view->setFrame (&host);
+        return view->attached ((void*) window, kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    void closeEditor()
+    {
+        if (view == nullptr)
+            return;
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+    }
+
+    Vst::ParamID idNamed (const juce::String& title) const
+    {
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info;
+            if (controller->getParameterInfo (i, info) == kResultOk && toString (info.title) == title)
+                return info.id;
+        }
+        return Vst::kNoParamId;
+    }
+
+    static juce::String toString (const Vst::String128 s)
+    {
+        juce::String text;
+        for (int i = 0; i < 128 && s[i] != 0; ++i)
+            text += (juce::juce_wchar) s[i];
+        return text;
+    }
+
+    StrictHost& host;
+    MinimalApplication application;
+    void* module = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    IPlugView* view = nullptr;
+    Display* display = nullptr;
+    Window window {};
+};
+} // namespace
+
+// With the editor open, a host picks programs, restores states and sets parameters, each inside
+// its own lock: the plug-in calls nothing of the host's back inside those calls, reports none of
+// the host's own changes as edits, and the host reads the right values once told afterwards.
+TEST (RawVst3Host, NeverCalledBackInsideItsOwnCall)
+{
+    StrictHost host;
+    LoadedPlugin plugin (host);
+    ASSERT_TRUE (plugin.ready()) << "cannot load " << kBundle;
+    ASSERT_TRUE (plugin.openEditor()) << "no editor (is there an X display?)";
+    host.runLoop (300);
+
+    auto* controller = plugin.controller;
+    const auto program = plugin.idNamed ("Program");
+    const auto drive = plugin.idNamed ("Drive");
+    ASSERT_NE (program, Vst::kNoParamId);
+    ASSERT_NE (drive, Vst::kNoParamId);
+    Vst::ParameterInfo programInfo;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        if (controller->getParameterInfo (i, programInfo) == kResultOk && programInfo.id == program)
+            break;
+    const int programs = programInfo.stepCount + 1;
+    ASSERT_GT (programs, 2);
+
+    HarmonicsProcessor reference; // the factory bank and the parameters' ranges
+    const auto& bank = reference.presets.factoryBank();
+    ASSERT_EQ ((int) bank.size(), programs);
+    auto* driveParameter = reference.parameters.getParameter ("drive");
+    const auto driveIndex = (size_t) vuruvidad::parameterIndex ("drive");
+
+    for (int pick : { 3, 7, 1, programs - 1 })
+    {
+        host.edits.clear();
+        const int restartsBefore = host.restarts;
+        host.call ("setParamNormalized (Program)", [&] { return controller->setParamNormalized (program, (double) pick / (programs - 1)); });
+        const double driveRightAfter = controller->getParamNormalized (drive);
+        host.runLoop (250);
+        SCOPED_TRACE ("program " + std::to_string (pick));
+        EXPECT_TRUE (host.edits.empty()) << host.edits.size() << " edits reported for the host's own program change";
+        EXPECT_GT (host.restarts, restartsBefore) << "the host was never told to read the values again";
+        const double expected = driveParameter->convertTo0to1 (bank[(size_t) pick].values[driveIndex]);
+        EXPECT_NEAR (driveRightAfter, expected, 1e-6) << "the host read a stale value right after its call";
+        EXPECT_NEAR (controller->getParamNormalized (drive), expected, 1e-6);
+        EXPECT_NEAR (controller->getParamNormalized (program), (double) pick / (programs - 1), 1e-9);
+    }
+
+    // A state saved now, then the host's parameter changes, then the state restored.
+    auto* saved = new MemoryStream();
+    host.call ("getState", [&] { return plugin.component->getState (saved); });
+    const double savedDrive = controller->getParamNormalized (drive);
+    for (double value : { 0.1, 0.9, 0.4 })
+    {
+        host.call ("setParamNormalized (Drive)", [&] { return controller->setParamNormalized (drive, value); });
+        host.runLoop (50);
+    }
+    saved->seek (0, IBStream::kIBSeekSet, nullptr);
+    host.call ("setState", [&] { return plugin.component->setState (saved); });
+    saved->seek (0, IBStream::kIBSeekSet, nullptr);
+    host.call ("setComponentState", [&] { return controller->setComponentState (saved); });
+    host.runLoop (250);
+    EXPECT_NEAR (controller->getParamNormalized (drive), savedDrive, 1e-6);
+    saved->release();
+
+    EXPECT_TRUE (host.reentries.empty()) << host.reentries.size() << " calls back, the first: " << host.reentries.front();
+    plugin.closeEditor();
+    host.runLoop (100);
+}
