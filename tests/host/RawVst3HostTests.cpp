@@ -364,6 +364,18 @@ TEST (RawVst3Host, NeverCalledBackInsideItsOwnCall)
     const int programs = programInfo.stepCount + 1;
     ASSERT_GT (programs, 2);
 
+    // Programs are picked from the host's menu, not automated; nor is the oversampling, whose
+    // every change moves the latency.
+    EXPECT_NE (programInfo.flags & Vst::ParameterInfo::kIsProgramChange, 0);
+    EXPECT_EQ (programInfo.flags & Vst::ParameterInfo::kCanAutomate, 0);
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info;
+        if (controller->getParameterInfo (i, info) == kResultOk && LoadedPlugin::toString (info.title) != "Program")
+            EXPECT_EQ ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0, LoadedPlugin::toString (info.title) != "Oversampling")
+                << LoadedPlugin::toString (info.title);
+    }
+
     HarmonicsProcessor reference; // the factory bank and the parameters' ranges
     const auto& bank = reference.presets.factoryBank();
     ASSERT_EQ ((int) bank.size(), programs);
