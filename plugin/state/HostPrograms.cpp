@@ -22,8 +22,7 @@ void HostPrograms::select (int index)
         const auto oneAtATime = presets.replacingSettings();
         if (index == presets.currentProgram() && ! presets.isModified())
             return;
-        const UndoHistory::ScopedIgnore notTheEditors (history);
-        presets.selectProgram (index);
+        presets.selectProgram (index); // without gestures: never a step of the history
     }
     history.clear();
     // VST3 hosts read every value again.
