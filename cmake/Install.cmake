@@ -9,8 +9,7 @@ set(VX_PACKAGE_NAME vx-vuruvidad)
 install(CODE "
     set(VX_VST3_BUNDLE \"${VX_ARTEFACTS}/VST3/VX Vuruvidad.vst3\")
     set(VX_LV2_BUNDLE \"${VX_ARTEFACTS}/LV2/VX Vuruvidad.lv2\")
-    set(VX_STRIP \"${CMAKE_STRIP}\")
-    set(VX_VST3_PRESETS \"${VX_VST3_PRESETS}\")")
+    set(VX_STRIP \"${CMAKE_STRIP}\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallBundles.cmake)
 
 install(PROGRAMS "${VX_ARTEFACTS}/Standalone/VX Vuruvidad" DESTINATION bin RENAME ${VX_PACKAGE_NAME})

@@ -1,7 +1,6 @@
 # Runs at install time. A prefix in the user's home (`--prefix ~/.local`) puts the plug-ins in
-# ~/.vst3 and ~/.lv2, where Linux hosts look for a user's plug-ins, and the factory presets for
-# VST3 hosts' preset browsers in ~/.vst3/presets; any other prefix (and any DESTDIR staging, as
-# for packages) puts them in lib/vst3, lib/lv2 and share/vst3/presets under the prefix.
+# ~/.vst3 and ~/.lv2, where Linux hosts look for a user's plug-ins; any other prefix (and any
+# DESTDIR staging, as for packages) puts them in lib/vst3 and lib/lv2 under the prefix.
 
 cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}/")
 set(home "$ENV{HOME}")
@@ -24,12 +23,10 @@ else()
     set(presetsFolder "${CMAKE_INSTALL_PREFIX}/share/vst3/presets")
 endif()
 
-# The presets' folder is the plug-in's own (company, then product), replaced whole.
-set(presetsFolder "${presetsFolder}/Corvane Audio/VX Vuruvidad")
-file(REMOVE_RECURSE "$ENV{DESTDIR}${presetsFolder}")
-file(GLOB presetFiles "${VX_VST3_PRESETS}/*.vstpreset")
-file(INSTALL DESTINATION "${presetsFolder}" TYPE FILE FILES ${presetFiles}
-     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The factory bank reaches VST3 hosts as the plug-in's programs. Earlier releases also installed
+# it as preset files, which hosts that read both (Ardour) listed a second time: an install removes
+# that folder of ours (company, then product).
+file(REMOVE_RECURSE "$ENV{DESTDIR}${presetsFolder}/Corvane Audio/VX Vuruvidad")
 
 # A reinstall replaces the bundles rather than leaving older files inside them.
 foreach(pair "${vst3Folder}|${VX_VST3_BUNDLE}" "${lv2Folder}|${VX_LV2_BUNDLE}")

@@ -41,5 +41,5 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 90
 
 echo
 echo "== Windows: the VST3 and the Standalone app cross-compiled, tested under Wine, and the zip"
-VX_VST3_PRESETS="$build/vst3-presets" bash "$root/scripts/windows.sh"
+bash "$root/scripts/windows.sh"
 echo "test command: $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"

@@ -106,20 +106,15 @@ echo "windows: the built VST3 in a Windows host under Wine"
 echo "windows: the Standalone app's window under Wine"
 "$root/tests/windows/standalone_under_wine.sh" "$wine" "$app" "$out/screenshots/standalone-wine.png"
 
-# The zip for users: the bundle, the app, the factory presets where Windows VST3 hosts look
-# for a user's presets, a short read-me and the licence.
+# The zip for users: the bundle, the app, a short read-me and the licence. The factory presets are
+# the plug-in's programs, which every VST3 host lists; preset files beside them would be listed
+# twice by hosts that read both.
 echo "windows: packing the zip"
-presets="${VX_VST3_PRESETS:-$root/build/vst3-presets}"
-if [ ! -d "$presets" ]; then
-    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build" --target vx_vst3_presets >/dev/null
-fi
 version="$(sed -n 's/^project(VXVuruvidad VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 stage="$out/zip/VX Vuruvidad"
-rm -rf "$out/zip" && mkdir -p "$stage/VST3 Presets/Corvane Audio/VX Vuruvidad"
+rm -rf "$out/zip" && mkdir -p "$stage"
 cp -r "$bundle" "$stage/"
 cp "$app" "$stage/"
-cp "$presets"/*.vstpreset "$stage/VST3 Presets/Corvane Audio/VX Vuruvidad/"
 cp "$root/packaging/windows/README.txt" "$stage/README.txt"
 cp "$root/packaging/copyright" "$stage/LICENSE.txt"
 zipfile="$out/VX-Vuruvidad-$version-windows-x64.zip"

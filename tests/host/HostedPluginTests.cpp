@@ -821,14 +821,13 @@ TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
     }
 }
 
-// The factory bank as VST3 preset files: each, read as a host's preset browser reads it (JUCE's
-// VST3 hosting hands the file's component state to the plug-in), gives exactly the program's
-// values and is the same as picking the program, the host's bypass left as it was. The files
-// are the build's, or installed ones in VX_TEST_VST3_PRESETS.
+// The factory bank as the VST3 preset files earlier releases installed (a user may still have
+// them): each, read as a host's preset browser reads it (JUCE's VST3 hosting hands the file's
+// component state to the plug-in), gives exactly the program's values and is the same as picking
+// the program, the host's bypass left as it was.
 TEST (HostedVst3, PresetFilesAreThePrograms)
 {
-    const auto* installed = std::getenv ("VX_TEST_VST3_PRESETS");
-    const juce::File folder (installed != nullptr && *installed != 0 ? juce::String (installed) : juce::String (VX_VST3_PRESET_DIR));
+    const juce::File folder (VX_VST3_PRESET_DIR);
     FormatKeeper keeper;
     HarmonicsProcessor names;
     int checked = 0;

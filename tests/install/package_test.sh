@@ -32,11 +32,11 @@ for path in \
     "./usr/share/man/man1/vuruvidad-render.1.gz" \
     "./usr/share/man/man1/vx-vuruvidad.1.gz" \
     "./usr/share/doc/vx-vuruvidad/copyright" \
-    "./usr/share/doc/vx-vuruvidad/changelog.gz" \
-    "./usr/share/vst3/presets/Corvane Audio/VX Vuruvidad/Pentode Bite.vstpreset"; do
+    "./usr/share/doc/vx-vuruvidad/changelog.gz"; do
     grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
-grep -v '/$' "$work/contents" | grep -v '^\./usr/\(lib/vst3\|lib/lv2\|bin\|share/applications\|share/icons\|share/man\|share/doc\|share/vst3/presets\)/' \
+# No factory preset files beside the programs (hosts would list each preset twice).
+grep -v '/$' "$work/contents" | grep -v '^\./usr/\(lib/vst3\|lib/lv2\|bin\|share/applications\|share/icons\|share/man\|share/doc\)/' \
     && fail "files outside the expected folders"
 
 # Every lintian tag, down to pedantic: none may remain.
@@ -45,6 +45,5 @@ lintian --info --display-info --pedantic --fail-on error,warning,info,pedantic "
 lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" > /dev/null 2>&1 || fail "lintian reports tags"
 
 dpkg-deb -x "$deb" "$work/root"
-export VX_TEST_VST3_PRESETS="$work/root/usr/share/vst3/presets/Corvane Audio/VX Vuruvidad"
-run_hosted "$work/root/usr/lib/vst3" "$work/root/usr/lib/lv2" 'Formats/Hosted.RunsTheBinaryInItsBundle/*:HostedVst3.PresetFilesAreThePrograms'
+run_hosted "$work/root/usr/lib/vst3" "$work/root/usr/lib/lv2" 'Formats/Hosted.RunsTheBinaryInItsBundle/*'
 echo "package: all checks passed"
