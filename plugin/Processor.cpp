@@ -24,6 +24,9 @@ HarmonicsProcessor::HarmonicsProcessor()
 {
     // The band types a preset, A/B or undo sets stand as they are, linked or not.
     presets.onSettingsReplaced = [this] { typeLink.recapture(); };
+    // Known before the first prepare: VST3 hosts read it right after setupProcessing, and hear
+    // of a change only later (restart requests are posted, never made inside their calls).
+    setLatencySamples (latencyOfChosenOversampling());
     messageThreadWork.startTicking (100, [this] { tick(); });
 }
 

@@ -239,7 +239,6 @@ struct LoadedPlugin
             controllerPoint->connect (componentPoint);
         }
         controller->setComponentHandler (&host);
-        component->setActive (true);
     }
 
     ~LoadedPlugin()
@@ -349,6 +348,17 @@ TEST (RawVst3Host, NeverCalledBackInsideItsOwnCall)
     StrictHost host;
     LoadedPlugin plugin (host);
     ASSERT_TRUE (plugin.ready()) << "cannot load " << kBundle;
+
+    // A host reads the latency right after setupProcessing (JUCE's does); a change of it comes
+    // later, as a posted restart request.
+    Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (plugin.component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+    host.call ("setupProcessing", [&] { return processor->setupProcessing (setup); });
+    EXPECT_EQ (processor->getLatencySamples(), 61u);
+    processor->release();
+    host.call ("setActive", [&] { return plugin.component->setActive (true); });
+
     ASSERT_TRUE (plugin.openEditor()) << "no editor (is there an X display?)";
     host.runLoop (300);
 
