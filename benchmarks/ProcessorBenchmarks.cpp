@@ -42,6 +42,8 @@ const std::vector<Scenario> kScenarios {
     { "drive12_8x", { { "drive", 12.0f }, { "oversampling", 1.0f } }, false },
     { "drive12_16x", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false },
     { "drive24_match_graph_16x", { { "drive", 24.0f }, { "match", 1.0f }, { "oversampling", 2.0f } }, true },
+    // The host's bypass: only the delay that keeps the latency runs.
+    { "drive12_bypassed", { { "drive", 12.0f }, { "bypass", 1.0f } }, false },
 };
 
 void fillMusic (juce::AudioBuffer<float>& buffer, int& phase)

@@ -73,16 +73,16 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const double rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
     taps.currentSampleRate.store (rate);
     maxBlockSize = std::max (samplesPerBlock, kMinBlockSize);
-    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) maxBlockSize, 2 };
+    subBlockLimit = std::min (maxBlockSize, kMaxSubBlock);
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) subBlockLimit, 2 };
 
     splitter = engine->makeSplitter();
     splitter->prepare (spec);
     splitter->jumpTo (effectiveSplits());
 
-    const bool bypassed = readings.isBypassed();
     const int oversampling = readings.oversamplingChoice();
     for (int b = 0; b < kNumBands; ++b)
-        bands[(size_t) b].prepare (spec, *engine, ! bypassed && ! readings.isBandOff (b), readings.bandStereo (b), oversampling);
+        bands[(size_t) b].prepare (spec, *engine, bandSettings (b), oversampling);
 
     for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
     {
@@ -91,11 +91,18 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         made->prepare ({ rate, spec.maximumBlockSize, 1 });
     }
     oversamplingSwitch.prepare (rate, oversampling);
-    harmonicsBuffer.setSize (1, maxBlockSize);
+    harmonicsBuffer.setSize (1, subBlockLimit);
     harmonicsBuffer.clear();
 
-    mixGain = readings.mix.get() / 100.0f;
-    keepGain = keepTarget();
+    const int segment = glideLength (kGlideSegmentSeconds, rate);
+    mix.prepare (glideLength (glideTimes::mix, rate), segment, Glide::Scale::linear);
+    mix.jumpTo (readings.mix.get() / 100.0f);
+    keep.prepare (glideLength (glideTimes::keep, rate), segment, Glide::Scale::linear);
+    keep.jumpTo (keepTarget());
+    int longestLatency = 0;
+    for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
+        longestLatency = std::max (longestLatency, (int) std::lround (oversamplingLatency (choice)));
+    hostBypass.prepare (rate, subBlockLimit, longestLatency, latencyOfChosenOversampling(), readings.isBypassed());
 
     setLatencySamples (latencyOfChosenOversampling());
 }
@@ -132,7 +139,8 @@ void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             // A change of oversampling steps on sub-block boundaries.
             if (oversamplingSwitch.begin (readings.oversamplingChoice()))
                 useOversampling (oversamplingSwitch.active());
-            len = std::min ({ n - offset, maxBlockSize, oversamplingSwitch.samplesToNextStep() });
+            len = std::min ({ n - offset, subBlockLimit, oversamplingSwitch.samplesToNextStep() });
+            len = std::min (len, beginSubBlock());
             processSubBlock (buffer, offset, len, nch);
         }
 
@@ -142,18 +150,70 @@ void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         buffer.clear (c, 0, n);
 }
 
+vuruvidad::BandSettings HarmonicsProcessor::bandSettings (int band) const noexcept
+{
+    BandSettings settings;
+    settings.driveDb = readings.drive.get();
+    settings.amountPercent = readings.amount[(size_t) band].get();
+    settings.type = generatorTypeFromIndex (readings.bandType (band));
+    settings.active = ! readings.isBandOff (band);
+    const bool anySolo = readings.isSoloed (0) || readings.isSoloed (1) || readings.isSoloed (2);
+    settings.audible = ! anySolo || readings.isSoloed (band);
+    settings.stereo = readings.bandStereo (band);
+    settings.match = readings.isMatched();
+    return settings;
+}
+
+int HarmonicsProcessor::beginSubBlock() noexcept
+{
+    engineState = hostBypass.begin (readings.isBypassed());
+    if (engineState == HostBypass::Engine::restarts)
+    {
+        // Nothing of the engine was heard while it was stopped: it starts at the settings.
+        splitter->reset();
+        splitter->jumpTo (effectiveSplits());
+        for (int b = 0; b < kNumBands; ++b)
+            bands[(size_t) b].restart (bandSettings (b));
+        harmonicsOversampler().reset();
+        mix.jumpTo (readings.mix.get() / 100.0f);
+        keep.jumpTo (keepTarget());
+    }
+    mix.setTarget (readings.mix.get() / 100.0f);
+    keep.setTarget (keepTarget());
+    int longest = std::min ({ mix.samplesLeft(), keep.samplesLeft(), hostBypass.samplesToNextStep() });
+    for (int b = 0; b < kNumBands; ++b)
+        longest = std::min (longest, bands[(size_t) b].setTargets (bandSettings (b)));
+    return longest;
+}
+
 void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch)
 {
-    const bool bypassed = readings.isBypassed();
+    const std::array<float*, 2> output { buffer.getWritePointer (0, offset), nch > 1 ? buffer.getWritePointer (1, offset) : nullptr };
+    hostBypass.writeInput (output.data(), nch, len);
+
+    const bool withHarmonics = taps.graphIsOpen();
+    if (engineState == HostBypass::Engine::stopped)
+    {
+        // Bypassed: only the delay that keeps the latency runs.
+        hostBypass.mixOutput (output.data(), nch, len);
+        oversamplingSwitch.applyGain (output.data(), nch, len);
+        for (int b = 0; b < kNumBands; ++b)
+            taps.setBandLevel (b, kSilentLevelDb);
+        if (withHarmonics)
+        {
+            harmonicsBuffer.clear();
+            taps.writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
+        }
+        return;
+    }
+
     SubBlock block;
     block.length = len;
     block.numChannels = nch;
-    block.match = readings.isMatched();
-    block.driveDb = readings.drive.get();
-    block.mixStart = mixGain;
-    block.mixTarget = readings.mix.get() / 100.0f;
-    block.keepStart = keepGain;
-    block.keepTarget = keepTarget();
+    block.mixStart = mix.value();
+    block.mixTarget = mix.advance (len);
+    block.keepStart = keep.value();
+    block.keepTarget = keep.advance (len);
 
     const float* input[2] = { buffer.getReadPointer (0, offset), nch > 1 ? buffer.getReadPointer (1, offset) : nullptr };
     ThreeBandBlock split;
@@ -162,13 +222,10 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
     splitter->setTarget (effectiveSplits());
     splitter->process (input, nch, len, split);
 
-    block.anySolo = ! bypassed && (readings.isSoloed (0) || readings.isSoloed (1) || readings.isSoloed (2));
-
     for (int c = 0; c < nch; ++c)
         buffer.clear (c, offset, len);
 
     // With a graph open, the bands add their harmonics straight into its down-sampler's input.
-    const bool withHarmonics = taps.graphIsOpen();
     if (withHarmonics)
     {
         harmonicsOversampler().prepareDownOnly (len);
@@ -178,24 +235,15 @@ void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int 
         std::fill_n (block.harmonics.odd, phaseLength, 0.0f);
     }
 
-    const std::array<float*, 2> output { buffer.getWritePointer (0, offset), nch > 1 ? buffer.getWritePointer (1, offset) : nullptr };
     bool finite = true;
     for (int b = 0; b < kNumBands; ++b)
     {
-        BandSettings settings;
-        settings.amountPercent = readings.amount[(size_t) b].get();
-        settings.type = generatorTypeFromIndex (readings.bandType (b));
-        settings.active = ! bypassed && ! readings.isBandOff (b);
-        settings.soloed = readings.isSoloed (b);
-        settings.stereo = readings.bandStereo (b);
         auto& band = bands[(size_t) b];
-        finite = band.process (block, settings, output) && finite;
+        finite = band.process (block, output) && finite;
         taps.setBandLevel (b, band.levelDb());
     }
 
-    mixGain = block.mixTarget;
-    keepGain = block.keepTarget;
-
+    hostBypass.mixOutput (output.data(), nch, len);
     for (int c = 0; c < nch; ++c)
         finite = finite && allFinite (buffer.getReadPointer (c, offset), len);
     oversamplingSwitch.applyGain (output.data(), nch, len);
@@ -226,6 +274,7 @@ void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer,
         taps.setBandLevel (b, kSilentLevelDb);
     }
     harmonicsOversampler().reset();
+    hostBypass.clear();
 }
 
 void HarmonicsProcessor::useOversampling (int choice) noexcept
@@ -233,6 +282,7 @@ void HarmonicsProcessor::useOversampling (int choice) noexcept
     for (auto& band : bands)
         band.useOversampling (choice);
     harmonicsOversamplers[(size_t) choice]->reset();
+    hostBypass.setLatency ((int) std::lround (oversamplingLatency (choice)));
 }
 
 vuruvidad::SplitFrequencies HarmonicsProcessor::effectiveSplits() const noexcept
@@ -241,11 +291,11 @@ vuruvidad::SplitFrequencies HarmonicsProcessor::effectiveSplits() const noexcept
                                        taps.currentSampleRate.load (std::memory_order_relaxed));
 }
 
-// Delta listening keeps none of the unshaped bands, so only what the processing adds is heard;
-// bypass wins over it (the dry signal, never silence).
+// Delta listening keeps none of the unshaped bands, so only what the processing adds is heard.
+// (The host's bypass fades to the dry signal whatever the engine plays.)
 float HarmonicsProcessor::keepTarget() const noexcept
 {
-    return readings.isDelta() && ! readings.isBypassed() ? 0.0f : 1.0f;
+    return readings.isDelta() ? 0.0f : 1.0f;
 }
 
 //==============================================================================

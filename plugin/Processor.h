@@ -5,6 +5,7 @@
 
 #include "plugin/dsp/Band.h"
 #include "plugin/dsp/EditorTaps.h"
+#include "plugin/dsp/HostBypass.h"
 #include "plugin/dsp/OversamplingSwitch.h"
 #include "plugin/state/Parameters.h"
 #include "plugin/state/HostPrograms.h"
@@ -28,6 +29,9 @@ public:
     static constexpr int kRingSize = vuruvidad::EditorTaps::kRingSize;
     static constexpr int kRingMask = vuruvidad::EditorTaps::kRingMask;
     static constexpr int kMinBlockSize = 16;
+    // Longer host blocks run in sub-blocks of this many samples, so that the match gain moves
+    // in the same steps whatever the host's block size.
+    static constexpr int kMaxSubBlock = 512;
     using TapRing = vuruvidad::EditorTaps::TapRing;
 
     HarmonicsProcessor();
@@ -54,8 +58,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // "bypass" is the host's bypass too: a host's bypass button then keeps the crossover,
-    // the oversampling and the reported latency in the path, and glides like our own.
+    // "bypass" is the host's bypass too: the output crossfades to the dry signal, delayed by the
+    // reported latency, and the engine stops until it is switched back (see HostBypass).
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     // The 100 ms tick on the message thread: the type link (see TypeLink), the preset's modified
@@ -103,7 +107,11 @@ public:
     vuruvidad::SplitFrequencies effectiveSplits() const noexcept;
 
 private:
+    // Reads the parameters for the next sub-block; returns how long it may last (a glide's end
+    // starts a new one).
+    int beginSubBlock() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
+    vuruvidad::BandSettings bandSettings (int band) const noexcept;
     vuruvidad::BandOversampler& harmonicsOversampler() noexcept { return *harmonicsOversamplers[(size_t) oversamplingSwitch.active()]; }
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     void useOversampling (int choice) noexcept;
@@ -113,6 +121,7 @@ private:
     vuruvidad::TypeLink typeLink;
 
     int maxBlockSize = 512;
+    int subBlockLimit = 512;
     const vuruvidad::EngineForms* engine = &vuruvidad::vectorEngine();
 
     // Built in prepareToPlay.
@@ -121,8 +130,9 @@ private:
     std::array<std::unique_ptr<vuruvidad::BandOversampler>, vuruvidad::kNumOversamplingChoices> harmonicsOversamplers; // down-sampling only
     vuruvidad::OversamplingSwitch oversamplingSwitch;
     juce::AudioBuffer<float> harmonicsBuffer;
-    float mixGain = 1.0f;  // where the last sub-block's mix ramp ended
-    float keepGain = 1.0f; // and the ramp of the unshaped band kept (see keepTarget)
+    vuruvidad::Glide mix, keep; // the mix, and how much of the unshaped bands is kept (see keepTarget)
+    vuruvidad::HostBypass hostBypass;
+    vuruvidad::HostBypass::Engine engineState = vuruvidad::HostBypass::Engine::runs;
 
     float keepTarget() const noexcept;
 

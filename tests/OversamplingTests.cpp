@@ -255,7 +255,7 @@ TEST (Oversampling, ChangingFactorWhilePlayingIsCleanOutsideItsWindow)
     }
     EXPECT_LT (20.0f * std::log10 (worstOutside + 1e-30f), -90.0f);
     EXPECT_LE (worstInside, peak * 1.001f);
-    EXPECT_LT (timing.windowLength (2), (int) (0.015 * rate)); // the whole gap: under 15 ms
+    EXPECT_LT (timing.windowLength (2), (int) (0.035 * rate)); // the whole gap, fades included: under 35 ms
     std::cout << "outside the window: " << 20.0f * std::log10 (worstOutside + 1e-30f) << " dBFS; the window at 16x: "
               << timing.windowLength (2) << " samples\n";
 }

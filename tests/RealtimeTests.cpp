@@ -73,3 +73,31 @@ TEST (Realtime, NonFiniteRecoveryDoesNotAllocate)
     p.processBlock (buffer, midi);
     EXPECT_EQ (guard.allocations(), 0u);
 }
+
+// Every kind of glide and crossfade, each crossing block boundaries in odd-sized blocks: drive
+// and band amounts, mix, a band on/off and solo, delta, a type, a stereo mode, match, a split,
+// the oversampling factor, and the host's bypass on and back (the engine stops and restarts).
+TEST (Realtime, GlidesAndCrossfadesNeverAllocate)
+{
+    auto p = makeProcessor ({ { "drive", 12.0f } }, 48000.0, 256, true);
+    const Settings changes { { "drive", 20.0f }, { "low", 180.0f }, { "mix", 40.0f }, { "midbyp", 1.0f }, { "highsolo", 1.0f },
+                             { "delta", 1.0f }, { "lowmode", 2.0f }, { "midstereo", 3.0f }, { "match", 1.0f },
+                             { "lowsplit", 90.0f }, { "oversampling", 1.0f }, { "bypass", 1.0f }, { "bypass", 0.0f } };
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    for (const auto& [id, value] : changes)
+    {
+        setParam (*p, id, value);
+        for (int block = 0; block < 600; ++block) // 7 x 600 samples: past every glide and fade
+        {
+            juce::AudioBuffer<float> buffer (2, block % 100 == 99 ? 300 : 7);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.03f * (float) (block * 7 + i)));
+            AllocationGuard guard;
+            p->processBlock (buffer, midi);
+            allocations += guard.allocations();
+        }
+    }
+    EXPECT_EQ (allocations, 0u);
+}

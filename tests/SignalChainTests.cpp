@@ -93,7 +93,6 @@ TEST (SignalChain, DrySettingsAreFlatAndNullAgainstTheAllpasses)
     struct DryCase { const char* what; std::vector<std::pair<const char*, float>> settings; };
     const std::vector<DryCase> cases {
         { "all bands off", { { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 } } },
-        { "bypass", { { "bypass", 1 } } },
         { "mix 0", { { "mix", 0 } } },
     };
 
@@ -178,12 +177,12 @@ TEST (SignalChain, BypassIgnoresSolo)
         EXPECT_NEAR (toneLevelDb (y[0], f, kRate, 24000, 24000), 20.0 * std::log10 (0.3), 0.05) << f;
 }
 
-// A host that announces 512 and sends 1500 gets sub-blocks of 512, 512 and 476: the
-// parameter ramps land exactly as if the host had sent those three blocks.
-TEST (SignalChain, LongBlocksAreSplitIntoAnnouncedSubBlocks)
+// Changes glide over fixed times, so how the host slices its blocks changes nothing: one block of
+// 1500 (run as announced sub-blocks of 512, 512 and 476), three of 500, or one sample at a time.
+TEST (SignalChain, HowTheHostSlicesItsBlocksChangesNothing)
 {
-    const int length = 1500;
-    const auto x = sines ({ 110.0, 2500.0 }, 0.4, kRate, 6000);
+    const int length = 4000;
+    const auto x = sines ({ 110.0, 2500.0 }, 0.4, kRate, 8000);
 
     auto run = [&] (std::vector<int> blockSizes)
     {
@@ -193,6 +192,8 @@ TEST (SignalChain, LongBlocksAreSplitIntoAnnouncedSubBlocks)
         setParam (p, "drive", 18.0f);
         setParam (p, "mix", 40.0f);
         setParam (p, "highbyp", 1.0f);
+        setParam (p, "lowmode", 2.0f);
+        setParam (p, "midsolo", 1.0f);
         std::vector<float> out;
         int start = 0;
         for (int size : blockSizes)
@@ -205,12 +206,24 @@ TEST (SignalChain, LongBlocksAreSplitIntoAnnouncedSubBlocks)
         return out;
     };
 
-    const auto oneHostBlock = run ({ length });
-    EXPECT_EQ (oneHostBlock, run ({ 512, 512, 476 }));
-    EXPECT_NE (oneHostBlock, run ({ 500, 500, 500 }));
+    const auto oneHostBlock = run ({ 1500, 2500 });
     ASSERT_EQ (oneHostBlock.size(), (size_t) length);
-    for (float v : oneHostBlock)
-        ASSERT_TRUE (std::isfinite (v));
+    for (const auto& sliced : { run ({ 500, 500, 500, 2500 }), run (std::vector<int> (length, 1)), run ({ 7, 4093 - 100, 100 }) })
+    {
+        float worst = 0.0f;
+        for (size_t i = 0; i < oneHostBlock.size(); ++i)
+            worst = std::max (worst, std::abs (sliced[i] - oneHostBlock[i]));
+        EXPECT_LT (worst, 1e-5f);
+    }
+    const auto unchanged = [&]
+    {
+        HarmonicsProcessor p;
+        p.prepareToPlay (kRate, 512);
+        process (p, { x, x }, 512);
+        auto y = process (p, { std::vector<float> (x.begin(), x.begin() + length), std::vector<float> (x.begin(), x.begin() + length) }, 512);
+        return y[0];
+    }();
+    EXPECT_NE (oneHostBlock, unchanged); // the changes were heard
 }
 
 // Inside each band the output is dry + (wet - dry) x mix, so 50 % is the mean of 0 % and 100 %.
@@ -240,40 +253,55 @@ TEST (SignalChain, MixIsALinearBlendOfDryAndWet)
     EXPECT_GT (wetFromDry, 0.05f); // the settings do shape the sound
 }
 
-TEST (SignalChain, BypassTakesEffectAtTheNextSubBlockAndGlides)
+// The host's bypass fades to the input delayed by the latency, sample for sample once faded, and
+// back to the processed sound, which returns exactly as an engine that never stopped plays it.
+TEST (SignalChain, BypassFadesToTheDelayedInputAndBack)
 {
-    HarmonicsProcessor p;
-    setParam (p, "drive", 24.0f);
-    p.prepareToPlay (kRate, 64);
-    const int latency = p.getLatencySamples();
-    const int length = 64 * 40;
-    const auto x = sines ({ 300.0 }, 0.5, kRate, length);
+    const int block = 64, length = (int) kRate; // one second
+    const auto x = sines ({ 300.0, 5100.0 }, 0.4, kRate, length);
+    auto driven = makeProcessor ({ { "drive", 24.0f } }, kRate, block);
+    const auto wet = process (*driven, { x, x }, block)[0];
 
-    // Driven output for reference, then the same with bypass switched on after block 20.
-    HarmonicsProcessor driven;
-    setParam (driven, "drive", 24.0f);
-    driven.prepareToPlay (kRate, 64);
-    const auto wet = process (driven, { x, x }, 64)[0];
-
+    auto p = makeProcessor ({ { "drive", 24.0f } }, kRate, block);
+    const int latency = p->getLatencySamples();
+    const int on = 9600, off = 28800; // bypass from 0.2 s to 0.6 s
     std::vector<float> y;
-    juce::AudioBuffer<float> buffer (2, 64);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    for (int b = 0; b < 40; ++b)
+    for (int start = 0; start < length; start += block)
     {
-        if (b == 20)
-            setParam (p, "bypass", 1.0f);
+        if (start == on || start == off)
+            setParam (*p, "bypass", start == on ? 1.0f : 0.0f);
         for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, x.data() + b * 64, 64);
-        p.processBlock (buffer, midi);
-        y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 64);
+            buffer.copyFrom (c, 0, x.data() + start, block);
+        p->processBlock (buffer, midi);
+        y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
     }
 
-    const auto dry = referenceChain (x, twoAllpasses (kRate), latency);
-    // Untouched until the switch shows at the output...
-    for (int i = 0; i < 20 * 64; ++i)
+    const int fade = (int) std::lround (vuruvidad::glideTimes::bypass * kRate);
+    const int restart = (int) std::lround (vuruvidad::HostBypass::kPrimeSeconds * kRate);
+    for (int i = 0; i < on; ++i) // untouched until the switch
         ASSERT_EQ (y[(size_t) i], wet[(size_t) i]) << i;
-    // ...and fully dry one sub-block (plus the filters' reach) later.
-    EXPECT_LT (nullDepthDb (y, dry, (size_t) (22 * 64 + 2 * latency), (size_t) length), -50.0);
+    for (int i = on + fade; i < off + restart; ++i) // the input, delayed, while bypassed
+        ASSERT_EQ (y[(size_t) i], x[(size_t) (i - latency)]) << i;
+    float fadeIn = 0.0f, after = 0.0f;
+    for (int i = off + restart; i < off + restart + fade; ++i)
+        fadeIn = std::max (fadeIn, std::abs (y[(size_t) i]));
+    for (int i = off + restart + fade; i < length; ++i)
+        after = std::max (after, std::abs (y[(size_t) i] - wet[(size_t) i]));
+    EXPECT_GT (fadeIn, 0.1f);
+    EXPECT_LT (after, 1e-4f); // the engine is back as if it had never stopped
+}
+
+// Bypassed, the engine stops: the host's bypass costs a delay line (the benchmark measures it),
+// and the meters read silence.
+TEST (SignalChain, BypassedTheEngineStops)
+{
+    auto p = makeProcessor ({ { "drive", 12.0f }, { "bypass", 1.0f } }, kRate, 512, true);
+    const auto x = sines ({ 200.0 }, 0.5, kRate, 4800);
+    process (*p, { x, x }, 512);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ (p->bandLevelDb[(size_t) b].load(), vuruvidad::kSilentLevelDb);
 }
 
 TEST (SignalChain, UnpreparedProcessorPassesAudioThrough)

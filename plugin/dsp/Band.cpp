@@ -48,8 +48,7 @@ const EngineForms& vectorEngine()
     return forms;
 }
 
-void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow,
-                    int oversamplingChoice)
+void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, const BandSettings& now, int oversamplingChoice)
 {
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
     for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
@@ -62,13 +61,29 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engin
     runBandLoop = engine.runBandLoop;
     signal.setSize (2, (int) spec.maximumBlockSize);
     signal.clear();
-    glide.setSize (4, kMaxOversamplingFactor / 2 * (int) spec.maximumBlockSize); // one phase of each channel
-    stereoMode = std::clamp (stereoModeNow, 0, 3);
+    fadeCopy.setSize (4, kMaxOversamplingFactor / 2 * (int) spec.maximumBlockSize); // one phase of each channel
+    const int segment = glideLength (kGlideSegmentSeconds, spec.sampleRate);
+    drive.prepare (glideLength (glideTimes::drive, spec.sampleRate), segment, Glide::Scale::decibels);
+    on.prepare (glideLength (glideTimes::bandOn, spec.sampleRate), segment, Glide::Scale::linear);
+    solo.prepare (glideLength (glideTimes::solo, spec.sampleRate), segment, Glide::Scale::linear);
+    crossfade.setLength (glideLength (glideTimes::crossfade, spec.sampleRate));
     tracker.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
-    driveGain = 1.0f;
-    soloGain = 1.0f;
-    onGain = active ? 1.0f : 0.0f;
+    jumpTo (now);
+    // Playback starts from unity drive and full solo gain, reaching the settings across the
+    // first sub-block, as it always has (sessions render as they did).
+    drive.jumpTo (1.0f);
+    solo.jumpTo (1.0f);
+    startingUp = true;
     level = kSilentLevelDb;
+}
+
+void Band::jumpTo (const BandSettings& now) noexcept
+{
+    drive.jumpTo (bandDriveGain (now.driveDb, now.amountPercent));
+    on.jumpTo (now.active ? 1.0f : 0.0f);
+    solo.jumpTo (now.audible ? 1.0f : 0.0f);
+    path = fadingFrom = pathOf (now);
+    crossfade.finish();
 }
 
 void Band::useOversampling (int choice) noexcept
@@ -84,84 +99,138 @@ void Band::reset() noexcept
     level = kSilentLevelDb;
 }
 
-bool Band::process (const SubBlock& block, const BandSettings& settings, const std::array<float*, 2>& output) noexcept
+void Band::restart (const BandSettings& now) noexcept
+{
+    oversampler->reset();
+    jumpTo (now);
+    startingUp = false;
+}
+
+int Band::setTargets (const BandSettings& settings) noexcept
+{
+    if (startingUp)
+    {
+        startingDrive = bandDriveGain (settings.driveDb, settings.amountPercent);
+        startingSolo = settings.audible ? 1.0f : 0.0f;
+    }
+    else
+    {
+        drive.setTarget (bandDriveGain (settings.driveDb, settings.amountPercent));
+        solo.setTarget (settings.audible ? 1.0f : 0.0f);
+    }
+    on.setTarget (settings.active ? 1.0f : 0.0f);
+    // A change during a crossfade waits for it to end: only two paths ever run at once.
+    if (const auto wanted = pathOf (settings); wanted != path && ! crossfade.isRunning())
+    {
+        fadingFrom = path;
+        path = wanted;
+        fadingFromDrive = drive.value();
+        crossfade.start();
+    }
+    return std::min ({ drive.samplesLeft(), on.samplesLeft(), solo.samplesLeft() });
+}
+
+bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) noexcept
 {
     const int len = block.length;
     const int nch = block.numChannels;
     if (nch == 1)
         signal.clear (1, 0, len); // a stereo band always runs; mono leaves its right channel silent
 
-    const float g1 = bandDriveGain (block.driveDb, settings.amountPercent);
-    const float o1 = settings.active ? 1.0f : 0.0f;
-
     // Up-sample, shape one phase at a time, down-sample.
     float* const* bandChannels = signal.getArrayOfWritePointers();
     oversampler->processUp (bandChannels, 2, len);
 
-    const int numOversampled = oversampler->factor() * len;
+    const int factor = oversampler->factor();
+    const int numOversampled = factor * len;
     const float scale = 1.0f / (float) numOversampled;
     BandLoop loop;
     loop.numSamples = numOversampled / 2;
     loop.rampStride = 2;
-    loop.type = settings.type;
-    loop.g0 = driveGain;
-    loop.gStep = (g1 - driveGain) * scale;
-    loop.o0 = onGain;
-    loop.oStep = (o1 - onGain) * scale;
+    loop.g0 = drive.value();
+    if (startingUp)
+        drive.jumpTo (startingDrive);
+    loop.gStep = (drive.advance (len) - loop.g0) * scale;
+    loop.o0 = on.value();
+    loop.oStep = (on.advance (len) - loop.o0) * scale;
     loop.m0 = block.mixStart;
     loop.mStep = (block.mixTarget - block.mixStart) * scale;
     loop.k0 = block.keepStart;
     loop.kStep = (block.keepTarget - block.keepStart) * scale;
-    loop.match = block.match;
     loop.matchGain = tracker.matchGain;
 
     const std::array<OversampledPhases, 2> phases { oversampler->getOversampled (0), oversampler->getOversampled (1) };
-    const int mode = std::clamp (settings.stereo, 0, 3);
-    const bool switching = mode != stereoMode;
+    const bool fading = crossfade.isRunning();
+    // A band switched off (and done fading) only keeps its dry band: its shaping is skipped.
+    const bool off = loop.o0 == 0.0f && loop.oStep == 0.0f && ! fading;
     const int phaseLength = numOversampled / 2;
     std::array<OversampledPhases, 2> before {};
-    if (switching) // the old mode shapes a copy, and the sub-block fades from it to the new
+    if (fading) // the old path shapes a copy, and the sub-block fades from it to the new
         for (int c = 0; c < nch; ++c)
         {
-            before[(size_t) c] = { glide.getWritePointer (2 * c), glide.getWritePointer (2 * c + 1) };
+            before[(size_t) c] = { fadeCopy.getWritePointer (2 * c), fadeCopy.getWritePointer (2 * c + 1) };
             std::copy_n (phases[(size_t) c].even, phaseLength, before[(size_t) c].even);
             std::copy_n (phases[(size_t) c].odd, phaseLength, before[(size_t) c].odd);
         }
 
     BandSums sums;
-    const int shaped = shape (mode, phases, nch, block.harmonics, loop, sums);
-    if (switching)
+    int shaped = 0;
+    if (off)
+        for (int c = 0; c < nch; ++c)
+            for (float* x : { phases[(size_t) c].even, phases[(size_t) c].odd })
+                keepUnshaped (loop, x);
+    else
+        shaped = shape (path, phases, nch, block.harmonics, loop, sums);
+
+    if (fading)
     {
+        // The old sound as it was: at the drive it had (unmatched at a drive gliding up, it
+        // would swell while it fades out).
+        BandLoop old = loop;
+        old.g0 = fadingFromDrive;
+        old.gStep = 0.0f;
         BandSums discarded;
-        shape (stereoMode, before, nch, {}, loop, discarded);
+        shape (fadingFrom, before, nch, {}, old, discarded);
         for (int c = 0; c < nch; ++c)
             for (int phase = 0; phase < 2; ++phase)
             {
                 float* now = phase == 0 ? phases[(size_t) c].even : phases[(size_t) c].odd;
                 const float* old = phase == 0 ? before[(size_t) c].even : before[(size_t) c].odd;
-                for (int i = 0; i < phaseLength; ++i) // a raised cosine: no kink where the fade starts or ends
+                for (int i = 0; i < phaseLength; ++i)
                 {
-                    const float t = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) (1 + phase + 2 * i) * scale);
+                    const float t = crossfade.weightAt ((double) (1 + phase + 2 * i) / (double) factor);
                     now[i] = old[i] + (now[i] - old[i]) * t;
                 }
             }
-        stereoMode = mode;
+        crossfade.advance (len);
     }
     oversampler->processDown (bandChannels, 2, len);
-    driveGain = g1;
-    onGain = o1;
 
-    tracker.update (sums, numOversampled * shaped, len);
-    level = tracker.levelDb (settings.active);
+    if (! off)
+    {
+        tracker.update (sums, numOversampled * shaped, len);
+        level = tracker.levelDb (on.targetValue() > 0.0f);
+    }
+    else
+    {
+        level = kSilentLevelDb;
+    }
 
-    addToOutput (block, ! block.anySolo || settings.soloed ? 1.0f : 0.0f, output);
+    const float s0 = solo.value();
+    if (startingUp)
+        solo.jumpTo (startingSolo);
+    startingUp = false;
+    addToOutput (block, s0, solo.advance (len), output);
 
     return std::isfinite (sums.dry) && std::isfinite (sums.shaped) && std::isfinite (sums.added) && tracker.isFinite();
 }
 
-int Band::shape (int mode, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
+int Band::shape (const Path& with, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
                  BandLoop loop, BandSums& sums) const noexcept
 {
+    const int mode = with.stereo;
+    loop.type = with.type;
+    loop.match = with.match;
     // Stereo "L/R" shapes left and right; the others shape the mid, the side or both, the rest
     // passing as the dry path. A mono band is its own mid: "Side" leaves it dry.
     const bool stereo = numChannels == 2;
@@ -196,11 +265,10 @@ int Band::shape (int mode, const std::array<OversampledPhases, 2>& channels, int
     return shaped;
 }
 
-void Band::addToOutput (const SubBlock& block, float soloTarget, const std::array<float*, 2>& output) noexcept
+void Band::addToOutput (const SubBlock& block, float s0, float s1, const std::array<float*, 2>& output) noexcept
 {
     const int len = block.length;
-    const float s0 = soloGain;
-    const float soloStep = (soloTarget - s0) / (float) len;
+    const float soloStep = (s1 - s0) / (float) len;
     for (int c = 0; c < block.numChannels; ++c)
     {
         float* out = output[(size_t) c];
@@ -212,6 +280,5 @@ void Band::addToOutput (const SubBlock& block, float soloTarget, const std::arra
             for (int i = 0; i < len; ++i)
                 out[i] += (s0 + soloStep * (float) i) * in[i];
     }
-    soloGain = soloTarget;
 }
 } // namespace vuruvidad

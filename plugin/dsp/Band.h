@@ -2,6 +2,7 @@
 
 #include "Crossover.h"
 #include "GeneratorKernel.h"
+#include "Glide.h"
 #include "Oversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -36,73 +37,90 @@ struct SubBlock
 {
     int length = 0;      // samples at the host rate
     int numChannels = 1; // of the host's audio: 1 or 2
-    float driveDb = 0.0f;
     float mixStart = 1.0f, mixTarget = 1.0f; // the mix glides from one to the other
     float keepStart = 1.0f, keepTarget = 1.0f; // the unshaped band kept: 1, or 0 for delta listening
-    bool match = false;
-    bool anySolo = false;
     OversampledPhases harmonics; // where the bands add their harmonics; null without a graph
 };
 
-// One band's settings for a sub-block.
+// One band's settings, as the parameters give them.
 struct BandSettings
 {
+    float driveDb = 0.0f;
     float amountPercent = 100.0f;
     GeneratorType type = triode;
-    bool active = true; // neither switched off nor bypassed
-    bool soloed = false;
+    bool active = true; // not switched off
+    bool audible = true; // soloed, or no band is
     int stereo = leftRight; // a StereoMode
+    bool match = false;
 };
 
-// One band after the split: four times oversampled through its generator with gliding drive,
-// on/off and mix gains, its power tracker (match gain and meter level), and its solo gain on
-// the way into the sum. Every gain glides linearly across a sub-block from where the last one
-// ended.
+// One band after the split: oversampled through its generator, with its drive, on/off and solo
+// gains gliding over fixed times (see glideTimes), a crossfade from one shaping path to another
+// when its type, stereo mode or Match changes, its power tracker (match gain and meter level),
+// and its solo gain on the way into the sum. A band that is off passes its dry band unshaped.
 class Band
 {
 public:
     // Builds the band's stages in the engine's forms for spec (two channels, whatever the
-    // host's count), an oversampler for every factor, and leaves everything clean; the on gain
-    // starts where `active` puts it, the stereo mode at `stereoModeNow` and the oversampling at
-    // the factor of `oversamplingChoice` (see kOversamplingFactors).
-    void prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, bool active, int stereoModeNow = leftRight,
-                  int oversamplingChoice = 0);
+    // host's count), an oversampler for every factor, and leaves everything clean and at
+    // `now`, the oversampling at the factor of `oversamplingChoice` (see kOversamplingFactors).
+    void prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engine, const BandSettings& now, int oversamplingChoice = 0);
 
     // Runs the band at another factor from the next sub-block, its filters starting from
     // silence (the output is silent across the change: see OversamplingSwitch).
     void useOversampling (int choice) noexcept;
 
-    // Clears the filters and the tracker (the gains carry on), after a non-finite value.
+    // Clears the filters and the tracker, after a non-finite value.
     void reset() noexcept;
+    // Starts again from silent filters at `now`, keeping the tracker (after the host's bypass).
+    void restart (const BandSettings& now) noexcept;
 
     // Where the splitter writes the band's two channels for the next sub-block.
     float* const* channels() noexcept { return signal.getArrayOfWritePointers(); }
 
+    // Takes the settings for the next sub-block; returns how many samples it may last (a
+    // glide's end starts a sub-block).
+    int setTargets (const BandSettings& settings) noexcept;
+
     // Shapes the band's sub-block and adds it to output (the sub-block's first sample of each
     // host channel). False when a value turned out non-finite.
-    bool process (const SubBlock& block, const BandSettings& settings, const std::array<float*, 2>& output) noexcept;
+    bool process (const SubBlock& block, const std::array<float*, 2>& output) noexcept;
 
     float getLatencyInSamples() const noexcept { return oversampler->getLatencyInSamples(); }
-    int oversamplingFactor() const noexcept { return oversampler->factor(); }
     float levelDb() const noexcept { return level; }
     float matchGain() const noexcept { return tracker.matchGain; }
 
 private:
-    void addToOutput (const SubBlock& block, float soloTarget, const std::array<float*, 2>& output) noexcept;
-    // Shapes the oversampled channels (their even and odd phases) as a stereo mode says; returns
-    // how many channels were shaped (the others pass as the dry path).
-    int shape (int mode, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
+    // What decides how the band shapes: a change of any crossfades from the old path.
+    struct Path
+    {
+        GeneratorType type = triode;
+        int stereo = leftRight;
+        bool match = false;
+        bool operator== (const Path& o) const noexcept { return type == o.type && stereo == o.stereo && match == o.match; }
+        bool operator!= (const Path& o) const noexcept { return ! (*this == o); }
+    };
+    static Path pathOf (const BandSettings& s) noexcept { return { s.type, std::clamp (s.stereo, 0, 3), s.match }; }
+
+    void jumpTo (const BandSettings& now) noexcept;
+    void addToOutput (const SubBlock& block, float s0, float s1, const std::array<float*, 2>& output) noexcept;
+    // Shapes the oversampled channels (their even and odd phases) as a path says; returns how
+    // many channels were shaped (the others pass as the dry path).
+    int shape (const Path& path, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
                BandLoop loop, BandSums& sums) const noexcept;
 
     std::array<std::unique_ptr<BandOversampler>, kNumOversamplingChoices> oversamplers;
     BandOversampler* oversampler = nullptr; // the one running
     void (*runBandLoop) (const BandLoop&, BandSums&) noexcept = nullptr;
     juce::AudioBuffer<float> signal;
-    juce::AudioBuffer<float> glide; // a copy of the oversampled band while the stereo mode changes
-    int stereoMode = leftRight;     // the mode the last sub-block ended in
+    juce::AudioBuffer<float> fadeCopy; // the oversampled band, shaped by the old path while a crossfade runs
 
-    // Each gain as the last sub-block left it.
-    float driveGain = 1.0f, onGain = 1.0f, soloGain = 1.0f;
+    Glide drive, on, solo;
+    bool startingUp = false; // the first sub-block after prepare: see prepare()
+    float startingDrive = 1.0f, startingSolo = 1.0f;
+    Path path, fadingFrom;
+    float fadingFromDrive = 1.0f;
+    Crossfade crossfade;
     BandPowerTracker tracker;
     float level = kSilentLevelDb;
 };

@@ -33,8 +33,8 @@ inline SplitFrequencies releaseSplits (double sampleRate) noexcept
 // The three-band split: two Linkwitz-Riley pairs (the low and the high split) plus a high-split
 // all-pass on the Low band, so the bands sum to an all-passed copy of the input.
 //
-// Moved splits glide logarithmically (a one-pole in octaves, 10 ms time constant: 95 % of the
-// way in 30 ms), the filters redesigned every 32 samples. The filters are state-variable
+// Moved splits glide in octaves along a raised cosine over 50 ms (no corner where a glide starts
+// or ends), the filters redesigned every 8 samples of audio however the host slices it. The filters are state-variable
 // sections, which stay smooth while they move and accurate at low splits, except where the
 // splits stand at the first release's 200 Hz and 4 kHz: there they are the direct-form biquads
 // that release rendered with, so its sessions sound exactly as they did. The state passes from
@@ -42,8 +42,8 @@ inline SplitFrequencies releaseSplits (double sampleRate) noexcept
 class ThreeBandSplitter
 {
 public:
-    static constexpr int kGlideStep = 32;
-    static constexpr double kGlideTimeConstantSeconds = 0.01;
+    static constexpr int kGlideStep = 8;
+    static constexpr double kGlideSeconds = 0.05;
 
     virtual ~ThreeBandSplitter() = default;
 
@@ -52,7 +52,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate = spec.sampleRate;
-        glide = 1.0 - std::exp (-kGlideStep / (kGlideTimeConstantSeconds * sampleRate));
+        glideSteps = std::max (1, (int) std::lround (kGlideSeconds * sampleRate / kGlideStep));
         jumpTo (releaseSplits (sampleRate));
         reset();
     }
@@ -64,7 +64,9 @@ public:
         if (splits.low == targetHz.low && splits.high == targetHz.high)
             return;
         targetHz = splits;
+        from = current;
         target = { std::log2 (splits.low), std::log2 (splits.high) };
+        stepsDone = 0;
     }
 
     // Moves the splits at once (before audio runs); the filters' state carries on.
@@ -72,6 +74,7 @@ public:
     {
         setTarget (splits);
         current = target;
+        stepLeft = 0;
         settle();
     }
 
@@ -86,7 +89,7 @@ public:
         int done = 0;
         while (done < numSamples)
         {
-            if (current.low == target.low && current.high == target.high)
+            if (stepLeft == 0 && current.low == target.low && current.high == target.high)
             {
                 const auto in = offset (input, numChannels, done);
                 if (direct)
@@ -96,21 +99,27 @@ public:
                 return;
             }
 
-            if (direct)
+            if (stepLeft == 0) // the next step of the glide
             {
+                if (direct)
+                {
+                    designGliding (std::exp2 (current.low), std::exp2 (current.high));
+                    toGliding();
+                    direct = false;
+                }
+                stepsDone = std::min (stepsDone + 1, glideSteps);
+                const double t = 0.5 - 0.5 * std::cos (3.14159265358979323846 * stepsDone / glideSteps);
+                current.low = stepsDone == glideSteps ? target.low : from.low + (target.low - from.low) * t;
+                current.high = stepsDone == glideSteps ? target.high : from.high + (target.high - from.high) * t;
                 designGliding (std::exp2 (current.low), std::exp2 (current.high));
-                toGliding();
-                direct = false;
+                stepLeft = kGlideStep;
             }
-
-            current.low = glideTowards (current.low, target.low);
-            current.high = glideTowards (current.high, target.high);
-            designGliding (std::exp2 (current.low), std::exp2 (current.high));
-            const int n = std::min (kGlideStep, numSamples - done);
+            const int n = std::min (stepLeft, numSamples - done);
             processGliding (offset (input, numChannels, done), numChannels, n, offset (bands, done));
             done += n;
+            stepLeft -= n;
 
-            if (current.low == target.low && current.high == target.high)
+            if (stepLeft == 0 && current.low == target.low && current.high == target.high)
                 settle();
         }
     }
@@ -153,12 +162,6 @@ private:
         return part;
     }
 
-    double glideTowards (double from, double to) const noexcept
-    {
-        const double next = from + glide * (to - from);
-        return std::abs (to - next) < 1.0e-4 ? to : next; // within 0.01 cent: arrive
-    }
-
     // The splits have arrived: the direct form where they stand where the first release had them.
     void settle() noexcept
     {
@@ -180,9 +183,10 @@ private:
         direct = atRelease;
     }
 
-    Octaves current, target;
+    Octaves current, target, from; // a glide goes from `from` to `target`
     SplitFrequencies targetHz { 0.0, 0.0 };
-    double glide = 1.0;
+    int glideSteps = 1, stepsDone = 0;
+    int stepLeft = 0; // samples the filters of the current step still run for
     bool direct = true; // which form runs: the direct-form biquads or the state-variable sections
 };
 

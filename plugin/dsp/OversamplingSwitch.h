@@ -18,7 +18,7 @@ namespace vuruvidad
 class OversamplingSwitch
 {
 public:
-    static constexpr double kFadeSeconds = 0.005;
+    static constexpr double kFadeSeconds = 0.015;
 
     enum class Phase
     {
@@ -92,7 +92,8 @@ public:
                                                      : 0.0f;
         for (int i = 0; i < len; ++i)
         {
-            const float g = std::clamp (gain + step * (float) (i + 1), 0.0f, 1.0f);
+            // Along a raised cosine: no corner where a fade starts or ends.
+            const float g = 0.5f - 0.5f * std::cos (3.14159265f * std::clamp (gain + step * (float) (i + 1), 0.0f, 1.0f));
             for (int c = 0; c < numChannels; ++c)
                 channels[c][i] *= g;
         }

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace vuruvidad
+{
+// How long each change takes, whatever the host's block size and sample rate. Chosen on the
+// click-free test (tests/ClickFreeTests.cpp): the shortest times that keep every jump of the
+// control 6 dB or more under its -85 dBFS limit above 8 kHz, on a 100 Hz tone at full drive.
+namespace glideTimes
+{
+inline constexpr double drive = 0.040;     // the bands' drive gains (Drive and the band amounts)
+inline constexpr double mix = 0.030;
+inline constexpr double keep = 0.030;      // Delta: the unshaped band fading out or back
+inline constexpr double bandOn = 0.030;    // a band's on/off, and the host's bypass fades its output
+inline constexpr double solo = 0.030;
+inline constexpr double crossfade = 0.040; // a band from one shaping path to another: type, stereo mode, Match
+inline constexpr double bypass = 0.030;
+} // namespace glideTimes
+
+inline int glideLength (double seconds, double sampleRate) noexcept
+{
+    return std::max (1, (int) std::lround (seconds * sampleRate));
+}
+
+// The straight segments a glide's curve is made of: short enough that their corners add nothing
+// audible, long enough that a sub-block per segment costs little.
+inline constexpr double kGlideSegmentSeconds = 0.0005;
+
+// A gain that glides to each new target over a fixed number of samples along a raised cosine
+// (no corner where it starts or ends), linear in the gain or in decibels. Its path is a chain
+// of straight segments a fraction of a millisecond long, so that each sub-block ramps linearly:
+// while it moves the caller keeps a sub-block no longer than samplesLeft(), and the path is the
+// same however the host slices its blocks. A new target starts a new glide from where it is.
+class Glide
+{
+public:
+    enum class Scale
+    {
+        linear,
+        decibels // for gains above zero
+    };
+
+    void prepare (int lengthInSamples, int segmentInSamples, Scale scaleToUse) noexcept
+    {
+        length = std::max (1, lengthInSamples);
+        segment = std::clamp (segmentInSamples, 1, length);
+        scale = scaleToUse;
+        jumpTo (current);
+    }
+    void jumpTo (float value) noexcept
+    {
+        current = from = target = value;
+        done = length;
+    }
+    void setTarget (float value) noexcept
+    {
+        if (value == target)
+            return;
+        from = current;
+        target = value;
+        done = 0;
+    }
+    float value() const noexcept { return current; }
+    float targetValue() const noexcept { return target; }
+    bool isMoving() const noexcept { return done < length; }
+    // Samples to the next corner of the path while it moves.
+    int samplesLeft() const noexcept { return isMoving() ? std::min (length, (done / segment + 1) * segment) - done : 1 << 30; }
+    // Moves on by n samples (no more than samplesLeft()); returns where it is then.
+    float advance (int n) noexcept
+    {
+        if (! isMoving())
+            return current;
+        done = std::min (done + n, length);
+        if (done == length)
+            return current = target;
+        const int corner = done / segment * segment, next = std::min (length, corner + segment);
+        const double a = at (corner), b = at (next);
+        current = (float) (a + (b - a) * (double) (done - corner) / (double) (next - corner));
+        return current;
+    }
+
+private:
+    double at (int position) const noexcept
+    {
+        const double s = 0.5 - 0.5 * std::cos (3.14159265358979323846 * (double) position / (double) length);
+        if (scale == Scale::decibels && from > 0.0f && target > 0.0f)
+            return (double) from * std::pow ((double) target / (double) from, s);
+        return (double) from + ((double) target - (double) from) * s;
+    }
+
+    float current = 1.0f, from = 1.0f, target = 1.0f;
+    int length = 1, segment = 1, done = 1;
+    Scale scale = Scale::linear;
+};
+
+// A crossfade's progress from 0 to 1 over a fixed number of samples, as a raised cosine (no
+// corner where it starts or ends). Sub-blocks may end anywhere inside it.
+class Crossfade
+{
+public:
+    void setLength (int samples) noexcept { length = std::max (1, samples); }
+    void start() noexcept { done = 0; }
+    void finish() noexcept { done = length; }
+    bool isRunning() const noexcept { return done < length; }
+    // The fade's weight of the new sound at `position` samples into the current sub-block (may
+    // be fractional, for oversampled positions).
+    float weightAt (double position) const noexcept
+    {
+        const double t = std::clamp (((double) done + position) / (double) length, 0.0, 1.0);
+        return (float) (0.5 - 0.5 * std::cos (3.14159265358979323846 * t));
+    }
+    void advance (int n) noexcept { done = std::min (done + n, length); }
+
+private:
+    int length = 1, done = 1;
+};
+} // namespace vuruvidad

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Glide.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vuruvidad
+{
+// The host's bypass: the output crossfades to the input delayed by the engine's latency, and
+// once there the engine stops (only this delay runs). Switched back, the engine starts again
+// from silent filters while the dry signal still plays, fills them for a while, and then the
+// output crossfades back to it.
+//
+// The audio thread, at each sub-block: begin() says whether the engine runs (and whether it
+// must restart first), the sub-block stays no longer than samplesToNextStep(), the input goes
+// in through writeInput() before the engine overwrites it, and the output through mixOutput().
+class HostBypass
+{
+public:
+    // Long enough for the crossover's lowest split (40 Hz) to forget its silent start: its
+    // slowest pole decays by 90 dB in 60 ms.
+    static constexpr double kPrimeSeconds = 0.06;
+
+    enum class Engine
+    {
+        runs,
+        restarts, // runs, from silent filters (it was stopped)
+        stopped
+    };
+
+    void prepare (double sampleRate, int maxSubBlock, int maxLatency, int latency, bool bypassed)
+    {
+        fadeLength = glideLength (glideTimes::bypass, sampleRate);
+        primeLength = glideLength (kPrimeSeconds, sampleRate);
+        int size = 1;
+        while (size < maxSubBlock + maxLatency + 1)
+            size *= 2;
+        ring.setSize (2, size);
+        ring.clear();
+        mask = size - 1;
+        writePos = 0;
+        setLatency (latency);
+        dry = bypassed ? fadeLength : 0;
+        stopped = bypassed;
+        priming = 0;
+    }
+
+    // Whole samples the dry signal is delayed by (the engine's latency).
+    void setLatency (int samples) noexcept { delay = std::clamp (samples, 0, mask); }
+
+    Engine begin (bool bypassed) noexcept
+    {
+        towardsDry = bypassed;
+        if (stopped && ! bypassed)
+        {
+            stopped = false;
+            priming = primeLength;
+            return Engine::restarts;
+        }
+        if (! stopped && bypassed && dry == fadeLength && priming == 0)
+            stopped = true;
+        if (priming > 0 && bypassed) // asked again before it was heard: stop again
+        {
+            priming = 0;
+            stopped = true;
+        }
+        return stopped ? Engine::stopped : Engine::runs;
+    }
+
+    int samplesToNextStep() const noexcept { return priming > 0 ? priming : 1 << 30; }
+
+    void writeInput (const float* const* input, int numChannels, int len) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* r = ring.getWritePointer (c);
+            for (int i = 0, w = writePos; i < len; ++i, w = (w + 1) & mask)
+                r[w] = input[c][i];
+        }
+    }
+
+    // The output of the sub-block just written: as the engine left it, the dry signal, or a
+    // crossfade between them. Moves the fade on.
+    void mixOutput (float* const* output, int numChannels, int len) noexcept
+    {
+        const bool wholeDry = dry == fadeLength && (towardsDry || priming > 0);
+        const bool wholeWet = dry == 0 && ! towardsDry;
+        if (! wholeWet)
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float* r = ring.getReadPointer (c);
+                float* out = output[c];
+                int position = dry;
+                for (int i = 0, read = (writePos - delay) & mask; i < len; ++i, read = (read + 1) & mask)
+                {
+                    if (wholeDry)
+                    {
+                        out[i] = r[read];
+                        continue;
+                    }
+                    if (priming == 0)
+                        position = std::clamp (position + (towardsDry ? 1 : -1), 0, fadeLength);
+                    out[i] = position == fadeLength ? r[read] : out[i] + (r[read] - out[i]) * weight (position);
+                }
+            }
+        writePos = (writePos + len) & mask;
+        if (priming > 0)
+            priming = std::max (priming - len, 0);
+        else if (! wholeDry && ! wholeWet)
+            dry = std::clamp (dry + (towardsDry ? len : -len), 0, fadeLength);
+    }
+
+    // After a non-finite value: the dry signal holds it too.
+    void clear() noexcept { ring.clear(); }
+
+private:
+    float weight (int position) const noexcept
+    {
+        return (float) (0.5 - 0.5 * std::cos (3.14159265358979323846 * position / fadeLength));
+    }
+
+    juce::AudioBuffer<float> ring;
+    int mask = 0, writePos = 0, delay = 0;
+    int fadeLength = 1, primeLength = 1;
+    int dry = 0;      // how far the output is towards the dry signal, 0 ... fadeLength
+    int priming = 0;  // samples left before the restarted engine is heard
+    bool towardsDry = false, stopped = false;
+};
+} // namespace vuruvidad
