@@ -5,9 +5,9 @@
 
 namespace vuruvidad
 {
-// How long each change takes, whatever the host's block size and sample rate. Chosen on the
-// click-free test (tests/ClickFreeTests.cpp): the shortest times that keep every jump of the
-// control 6 dB or more under its -85 dBFS limit above 8 kHz, on a 100 Hz tone at full drive.
+// How long each change takes, whatever the host's block size and sample rate: within the 10-50 ms
+// users expect of a smoothed control, and long enough that every jump of the control stays 6 dB
+// or more under the click-free test's -85 dBFS above 8 kHz (tests/ClickFreeTests.cpp).
 namespace glideTimes
 {
 inline constexpr double drive = 0.040;     // the bands' drive gains (Drive and the band amounts)
