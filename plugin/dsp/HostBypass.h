@@ -74,11 +74,12 @@ public:
 
     void writeInput (const float* const* input, int numChannels, int len) noexcept
     {
+        const int first = std::min (len, mask + 1 - writePos); // up to the ring's end, then from its start
         for (int c = 0; c < numChannels; ++c)
         {
             float* r = ring.getWritePointer (c);
-            for (int i = 0, w = writePos; i < len; ++i, w = (w + 1) & mask)
-                r[w] = input[c][i];
+            std::copy_n (input[c], first, r + writePos);
+            std::copy_n (input[c] + first, len - first, r);
         }
     }
 
