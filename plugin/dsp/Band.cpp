@@ -186,11 +186,11 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
     {
         // The old sound as it was: at the drive it had (unmatched at a drive gliding up, it
         // would swell while it fades out).
-        BandLoop old = loop;
-        old.g0 = fadingFromDrive;
-        old.gStep = 0.0f;
+        BandLoop asItWas = loop;
+        asItWas.g0 = fadingFromDrive;
+        asItWas.gStep = 0.0f;
         BandSums discarded;
-        shape (fadingFrom, before, nch, {}, old, discarded);
+        shape (fadingFrom, before, nch, {}, asItWas, discarded);
         for (int c = 0; c < nch; ++c)
             for (int phase = 0; phase < 2; ++phase)
             {

@@ -477,9 +477,12 @@ TEST_P (Hosted, SameOutputAsTheRenderTool)
     EXPECT_NE (toolOutput.indexOf ("latency: " + juce::String (plugin->getLatencySamples()) + " samples"), -1) << toolOutput;
     hostedOut = testing_support::process (*plugin, hostedOut, block);
 
+    // Past the first blocks: an LV2 host hands the settings over with the first run after it
+    // activates the plug-in, and they glide in (at most 50 ms).
+    const int settled = 2 * block + (int) (0.05 * 48000.0);
     float worst = 0.0f;
     for (int c = 0; c < 2; ++c)
-        for (int i = 2 * block; i < length; ++i) // past the first block and the filters' memory of it
+        for (int i = settled; i < length; ++i)
             worst = std::max (worst, std::abs (hostedOut[(size_t) c][(size_t) i] - rendered.getSample (c, i)));
     EXPECT_LT (worst, 1e-6f);
 }
