@@ -86,7 +86,6 @@ public:
     // host channel). False when a value turned out non-finite.
     bool process (const SubBlock& block, const std::array<float*, 2>& output) noexcept;
 
-    float getLatencyInSamples() const noexcept { return oversampler->getLatencyInSamples(); }
     float levelDb() const noexcept { return level; }
     float matchGain() const noexcept { return tracker.matchGain; }
 

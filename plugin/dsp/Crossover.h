@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrossoverFilters.h"
+#include "Glide.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -34,8 +35,8 @@ inline SplitFrequencies releaseSplits (double sampleRate) noexcept
 // all-pass on the Low band, so the bands sum to an all-passed copy of the input.
 //
 // Moved splits glide in octaves along a raised cosine over 50 ms (no corner where a glide starts
-// or ends), the filters redesigned every 8 samples of audio however the host slices it. The filters are state-variable
-// sections, which stay smooth while they move and accurate at low splits, except where the
+// or ends), the filters redesigned every 8 samples of audio however the host slices it. The
+// filters are state-variable sections, which stay smooth while they move and accurate at low splits, except where the
 // splits stand at the first release's 200 Hz and 4 kHz: there they are the direct-form biquads
 // that release rendered with, so its sessions sound exactly as they did. The state passes from
 // one form to the other without a seam.
@@ -108,7 +109,7 @@ public:
                     direct = false;
                 }
                 stepsDone = std::min (stepsDone + 1, glideSteps);
-                const double t = 0.5 - 0.5 * std::cos (3.14159265358979323846 * stepsDone / glideSteps);
+                const double t = raisedCosine ((double) stepsDone / glideSteps);
                 current.low = stepsDone == glideSteps ? target.low : from.low + (target.low - from.low) * t;
                 current.high = stepsDone == glideSteps ? target.high : from.high + (target.high - from.high) * t;
                 designGliding (std::exp2 (current.low), std::exp2 (current.high));

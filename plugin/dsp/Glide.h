@@ -19,6 +19,12 @@ inline constexpr double crossfade = 0.040; // a band from one shaping path to an
 inline constexpr double bypass = 0.030;
 } // namespace glideTimes
 
+// 0 at t = 0, 1 at t = 1, with no corner at either end: the shape of every fade and glide.
+inline double raisedCosine (double t) noexcept
+{
+    return 0.5 - 0.5 * std::cos (3.14159265358979323846 * std::clamp (t, 0.0, 1.0));
+}
+
 inline int glideLength (double seconds, double sampleRate) noexcept
 {
     return std::max (1, (int) std::lround (seconds * sampleRate));
@@ -84,7 +90,7 @@ public:
 private:
     double at (int position) const noexcept
     {
-        const double s = 0.5 - 0.5 * std::cos (3.14159265358979323846 * (double) position / (double) length);
+        const double s = raisedCosine ((double) position / (double) length);
         if (scale == Scale::decibels && from > 0.0f && target > 0.0f)
             return (double) from * std::pow ((double) target / (double) from, s);
         return (double) from + ((double) target - (double) from) * s;
@@ -108,8 +114,7 @@ public:
     // be fractional, for oversampled positions).
     float weightAt (double position) const noexcept
     {
-        const double t = std::clamp (((double) done + position) / (double) length, 0.0, 1.0);
-        return (float) (0.5 - 0.5 * std::cos (3.14159265358979323846 * t));
+        return (float) raisedCosine (((double) done + position) / (double) length);
     }
     void advance (int n) noexcept { done = std::min (done + n, length); }
 

@@ -120,7 +120,7 @@ public:
 private:
     float weight (int position) const noexcept
     {
-        return (float) (0.5 - 0.5 * std::cos (3.14159265358979323846 * position / fadeLength));
+        return (float) raisedCosine ((double) position / fadeLength);
     }
 
     juce::AudioBuffer<float> ring;

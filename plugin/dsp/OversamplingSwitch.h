@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Glide.h"
 #include "Oversampler.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace vuruvidad
 // Takes the bands from one oversampling factor to another while audio plays. The factors
 // delay the signal by different amounts, and a new factor's filters hold no past, so the output
 // fades out, the bands change factor and fill their filters while the output stays silent,
-// and the output fades back in: a short silent gap, never a click.
+// and the output fades back in (both fades raised cosines): a short silent gap, never a click.
 //
 // The audio thread calls begin() at the start of each sub-block, keeps the sub-block no longer
 // than samplesToNextStep(), and has the output pass through applyGain().
@@ -92,8 +93,7 @@ public:
                                                      : 0.0f;
         for (int i = 0; i < len; ++i)
         {
-            // Along a raised cosine: no corner where a fade starts or ends.
-            const float g = 0.5f - 0.5f * std::cos (3.14159265f * std::clamp (gain + step * (float) (i + 1), 0.0f, 1.0f));
+            const auto g = (float) raisedCosine (gain + step * (float) (i + 1));
             for (int c = 0; c < numChannels; ++c)
                 channels[c][i] *= g;
         }
