@@ -161,6 +161,9 @@ vuruvidad::BandSettings HarmonicsProcessor::bandSettings (int band) const noexce
     settings.audible = ! anySolo || readings.isSoloed (band);
     settings.stereo = readings.bandStereo (band);
     settings.match = readings.isMatched();
+    settings.levelDb = readings.level[(size_t) band].get();
+    settings.mixPercent = readings.bandMix[(size_t) band].get();
+    settings.dynamicsPercent = readings.dynamics[(size_t) band].get();
     return settings;
 }
 

@@ -43,6 +43,15 @@ const std::vector<ExpectedParameter> kTable {
     { "midstereo", "Mid Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
     { "highstereo", "High Stereo", 0, 3, 1, 0, "", { "L/R", "Mid", "Side", "M/S" } },
     { "oversampling", "Oversampling", 0, 2, 1, 0, "", { "4x", "8x", "16x" } },
+    { "lowlevel", "Low Level", -18, 18, 0.1f, 0, "dB", {} },
+    { "midlevel", "Mid Level", -18, 18, 0.1f, 0, "dB", {} },
+    { "highlevel", "High Level", -18, 18, 0.1f, 0, "dB", {} },
+    { "lowmix", "Low Mix", 0, 100, 0.1f, 100, "%", {} },
+    { "midmix", "Mid Mix", 0, 100, 0.1f, 100, "%", {} },
+    { "highmix", "High Mix", 0, 100, 0.1f, 100, "%", {} },
+    { "lowdynamics", "Low Dynamics", -100, 100, 1, 0, "%", {} },
+    { "middynamics", "Mid Dynamics", -100, 100, 1, 0, "%", {} },
+    { "highdynamics", "High Dynamics", -100, 100, 1, 0, "%", {} },
 };
 } // namespace
 
@@ -96,6 +105,15 @@ TEST (Parameters, HostTextUsesTheStepsDecimals)
     EXPECT_EQ (text ("low", 100.0f), "100");
     EXPECT_EQ (text ("mix", 55.55f), "55.6");
     EXPECT_EQ (text ("midmode", 2.0f), "Tape");
+    // Trims show their sign; a value that rounds to zero shows none.
+    EXPECT_EQ (text ("highlevel", 2.0f), "+2.0");
+    EXPECT_EQ (text ("highlevel", -3.5f), "-3.5");
+    EXPECT_EQ (text ("highlevel", -0.01f), "0.0");
+    EXPECT_EQ (text ("lowdynamics", 60.0f), "+60");
+    EXPECT_EQ (text ("lowdynamics", -40.0f), "-40");
+    EXPECT_EQ (text ("lowdynamics", 0.0f), "0");
+    auto* level = p.parameters.getParameter ("highlevel");
+    EXPECT_NEAR (level->convertFrom0to1 (level->getValueForText ("+2")), 2.0f, 1e-5f);
 
     auto* drive = p.parameters.getParameter ("drive");
     EXPECT_NEAR (drive->convertFrom0to1 (drive->getValueForText ("7.5")), 7.5f, 1e-5f);

@@ -47,6 +47,8 @@ TEST (Realtime, ProcessBlockNeverAllocates)
         { { "drive", 9.0f }, { "highsplit", 9000.0f }, { "delta", 1.0f } },
         { { "drive", 15.0f }, { "lowstereo", 1.0f }, { "midstereo", 2.0f }, { "highstereo", 3.0f }, { "match", 1.0f } },
         { { "drive", 18.0f }, { "oversampling", 2.0f }, { "lowmode", 2.0f } },
+        { { "drive", 10.0f }, { "lowdynamics", 80.0f }, { "middynamics", -60.0f }, { "lowmix", 30.0f }, { "highlevel", 4.0f },
+          { "midstereo", 1.0f } },
     };
 
     for (bool withGraph : { false, true })

@@ -434,6 +434,8 @@ TEST (SignalChain, DeltaIsTheNormalOutputLessTheDryPath)
         { { "drive", 18 }, { "mix", 37 } },
         { { "drive", 15 }, { "midbyp", 1 } },
         { { "drive", 20 }, { "highsolo", 1 }, { "match", 1 }, { "lowsplit", 90 }, { "highsplit", 2500 } },
+        { { "drive", 14 }, { "lowmix", 35 }, { "midlevel", -6 }, { "highlevel", 9 }, { "middynamics", 80 }, { "lowdynamics", -100 },
+          { "highmix", 0 }, { "match", 1 } },
     };
     const int length = 24000;
     const auto x = sines ({ 55.0, 440.0, 1250.0, 5100.0 }, 0.2, kRate, length);

@@ -25,7 +25,9 @@ const std::vector<std::pair<const char*, float>> kNonDefaults {
     { "drive", 13.7f }, { "low", 150 }, { "mid", 20 }, { "high", 199 }, { "mode", 2 }, { "bypass", 1 },
     { "lowbyp", 1 }, { "lowmode", 1 }, { "lowsolo", 1 }, { "midbyp", 1 }, { "midmode", 2 }, { "midsolo", 1 },
     { "highbyp", 1 }, { "highmode", 1 }, { "highsolo", 1 }, { "modelink", 1 }, { "match", 1 }, { "mix", 42.5f },
-    { "lowsplit", 123.4f }, { "highsplit", 5678.9f }, { "delta", 1 },
+    { "lowsplit", 123.4f }, { "highsplit", 5678.9f }, { "delta", 1 }, { "lowstereo", 3 }, { "oversampling", 2 },
+    { "lowlevel", -7.3f }, { "midlevel", 2.5f }, { "highlevel", 18 }, { "lowmix", 30.5f }, { "midmix", 0 }, { "highmix", 99.9f },
+    { "lowdynamics", -40 }, { "middynamics", 60 }, { "highdynamics", 100 },
 };
 } // namespace
 
@@ -86,6 +88,8 @@ TEST (State, RoundTripUnderADecimalCommaLocale)
     EXPECT_EQ (allValues (restored), allValues (source));
     EXPECT_NEAR (getParam (restored, "drive"), 13.7f, 1e-5f);
     EXPECT_NEAR (getParam (restored, "mix"), 42.5f, 1e-5f);
+    EXPECT_NEAR (getParam (restored, "lowlevel"), -7.3f, 1e-5f);
+    EXPECT_NEAR (getParam (restored, "lowmix"), 30.5f, 1e-5f);
 }
 
 TEST (State, OldSessionGetsItsModeOnEveryBand)
@@ -182,8 +186,9 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentSetting)
 }
 
 // Sessions of the first release have no splits and no delta: they load at 200 Hz, 4 kHz and
-// Off whatever was set before, under the user's locale too. Split values outside their range
-// are held inside it, as every parameter's are.
+// Off whatever was set before, under the user's locale too; so do the bands' Level, Mix and
+// Dynamics, at their defaults. Split values outside their range are held inside it, as every
+// parameter's are.
 TEST (State, SessionsWithoutTheSplitsLoadAtTheReleasePositions)
 {
     ScopedCommaLocale comma;
@@ -191,6 +196,12 @@ TEST (State, SessionsWithoutTheSplitsLoadAtTheReleasePositions)
     setParam (p, "lowsplit", 95.0f);
     setParam (p, "highsplit", 9000.0f);
     setParam (p, "delta", 1.0f);
+    for (size_t b = 0; b < 3; ++b)
+    {
+        setParam (p, vuruvidad::ids::bandLevel[b], 5.0f);
+        setParam (p, vuruvidad::ids::bandMix[b], 20.0f);
+        setParam (p, vuruvidad::ids::bandDynamics[b], -70.0f);
+    }
     juce::MemoryBlock release;
     ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("warm-session.bin").loadFileAsData (release));
     ASSERT_TRUE (p.loadState (release.getData(), (int) release.getSize()));
@@ -198,6 +209,12 @@ TEST (State, SessionsWithoutTheSplitsLoadAtTheReleasePositions)
     EXPECT_NEAR (getParam (p, "highsplit"), 4000.0f, 1e-2f);
     EXPECT_EQ (getParam (p, "delta"), 0.0f);
     EXPECT_FLOAT_EQ (getParam (p, "drive"), 9.0f); // the session's own values
+    for (size_t b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ (getParam (p, vuruvidad::ids::bandLevel[b]), 0.0f);
+        EXPECT_EQ (getParam (p, vuruvidad::ids::bandMix[b]), 100.0f);
+        EXPECT_EQ (getParam (p, vuruvidad::ids::bandDynamics[b]), 0.0f);
+    }
 
     const auto block = blockFromXml ("<VXHarmonics><PARAM id=\"lowsplit\" value=\"5\"/><PARAM id=\"highsplit\" value=\"1e9\"/>"
                                      "<PARAM id=\"delta\" value=\"7\"/></VXHarmonics>");

@@ -66,8 +66,17 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engin
     drive.prepare (glideLength (glideTimes::drive, spec.sampleRate), segment, Glide::Scale::decibels);
     on.prepare (glideLength (glideTimes::bandOn, spec.sampleRate), segment, Glide::Scale::linear);
     solo.prepare (glideLength (glideTimes::solo, spec.sampleRate), segment, Glide::Scale::linear);
+    levelGain.prepare (glideLength (glideTimes::bandLevel, spec.sampleRate), segment, Glide::Scale::decibels);
+    mix.prepare (glideLength (glideTimes::bandMix, spec.sampleRate), segment, Glide::Scale::linear);
+    dynamicsAmount.prepare (glideLength (glideTimes::bandDynamics, spec.sampleRate), segment, Glide::Scale::linear);
     crossfade.setLength (glideLength (glideTimes::crossfade, spec.sampleRate));
     tracker.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
+    follower.prepare (spec.sampleRate);
+    sinceLastPoint = 0;
+    const size_t mostPoints = spec.maximumBlockSize / dynamics::kPointSpacing + 3;
+    pointAt.assign (mostPoints, 0);
+    driveAtPoint.assign (mostPoints, 1.0f);
+    numPoints = 0;
     jumpTo (now);
     // Playback starts from unity drive and full solo gain, reaching the settings across the
     // first sub-block, as it always has (sessions render as they did).
@@ -82,6 +91,9 @@ void Band::jumpTo (const BandSettings& now) noexcept
     drive.jumpTo (bandDriveGain (now.driveDb, now.amountPercent));
     on.jumpTo (now.active ? 1.0f : 0.0f);
     solo.jumpTo (now.audible ? 1.0f : 0.0f);
+    levelGain.jumpTo (juce::Decibels::decibelsToGain (now.levelDb, -1000.0f));
+    mix.jumpTo (now.mixPercent / 100.0f);
+    dynamicsAmount.jumpTo (now.dynamicsPercent / 100.0f);
     path = fadingFrom = pathOf (now);
     crossfade.finish();
 }
@@ -96,6 +108,7 @@ void Band::reset() noexcept
 {
     oversampler->reset();
     tracker.reset();
+    follower.reset();
     level = kSilentLevelDb;
 }
 
@@ -119,6 +132,9 @@ int Band::setTargets (const BandSettings& settings) noexcept
         solo.setTarget (settings.audible ? 1.0f : 0.0f);
     }
     on.setTarget (settings.active ? 1.0f : 0.0f);
+    levelGain.setTarget (juce::Decibels::decibelsToGain (settings.levelDb, -1000.0f));
+    mix.setTarget (settings.mixPercent / 100.0f);
+    dynamicsAmount.setTarget (settings.dynamicsPercent / 100.0f);
     // A change during a crossfade waits for it to end: only two paths ever run at once.
     if (const auto wanted = pathOf (settings); wanted != path && ! crossfade.isRunning())
     {
@@ -127,7 +143,8 @@ int Band::setTargets (const BandSettings& settings) noexcept
         fadingFromDrive = drive.value();
         crossfade.start();
     }
-    return std::min ({ drive.samplesLeft(), on.samplesLeft(), solo.samplesLeft() });
+    return std::min ({ drive.samplesLeft(), on.samplesLeft(), solo.samplesLeft(), levelGain.samplesLeft(), mix.samplesLeft(),
+                       dynamicsAmount.samplesLeft() });
 }
 
 bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) noexcept
@@ -137,26 +154,35 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
     if (nch == 1)
         signal.clear (1, 0, len); // a stereo band always runs; mono leaves its right channel silent
 
+    const float driveStart = drive.value();
+    if (startingUp)
+        drive.jumpTo (startingDrive);
+    const float driveEnd = drive.advance (len);
+    const bool followsEnvelope = followEnvelope (nch, len, driveStart, driveEnd);
+
     // Up-sample, shape one phase at a time, down-sample.
     float* const* bandChannels = signal.getArrayOfWritePointers();
     oversampler->processUp (bandChannels, 2, len);
 
     const int factor = oversampler->factor();
+    factorNow = factor;
     const int numOversampled = factor * len;
     const float scale = 1.0f / (float) numOversampled;
     BandLoop loop;
     loop.numSamples = numOversampled / 2;
     loop.rampStride = 2;
-    loop.g0 = drive.value();
-    if (startingUp)
-        drive.jumpTo (startingDrive);
-    loop.gStep = (drive.advance (len) - loop.g0) * scale;
+    loop.g0 = driveStart;
+    loop.gStep = (driveEnd - driveStart) * scale;
     loop.o0 = on.value();
     loop.oStep = (on.advance (len) - loop.o0) * scale;
     loop.m0 = block.mixStart;
     loop.mStep = (block.mixTarget - block.mixStart) * scale;
     loop.k0 = block.keepStart;
     loop.kStep = (block.keepTarget - block.keepStart) * scale;
+    loop.l0 = levelGain.value();
+    loop.lStep = (levelGain.advance (len) - loop.l0) * scale;
+    loop.b0 = mix.value();
+    loop.bStep = (mix.advance (len) - loop.b0) * scale;
     loop.matchGain = tracker.matchGain;
 
     const std::array<OversampledPhases, 2> phases { oversampler->getOversampled (0), oversampler->getOversampled (1) };
@@ -180,7 +206,7 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
             for (float* x : { phases[(size_t) c].even, phases[(size_t) c].odd })
                 keepUnshaped (loop, x);
     else
-        shaped = shape (path, phases, nch, block.harmonics, loop, sums);
+        shaped = shape (path, phases, nch, block.harmonics, loop, sums, followsEnvelope);
 
     if (fading)
     {
@@ -190,7 +216,7 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
         asItWas.g0 = fadingFromDrive;
         asItWas.gStep = 0.0f;
         BandSums discarded;
-        shape (fadingFrom, before, nch, {}, asItWas, discarded);
+        shape (fadingFrom, before, nch, {}, asItWas, discarded, false);
         for (int c = 0; c < nch; ++c)
             for (int phase = 0; phase < 2; ++phase)
             {
@@ -209,7 +235,10 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
     if (! off)
     {
         tracker.update (sums, numOversampled * shaped, len);
-        level = tracker.levelDb (on.targetValue() > 0.0f);
+        // What the band adds, after its own Mix and Level.
+        const float trim = levelGain.value() * mix.value();
+        level = trim > 0.0f ? std::max (tracker.levelDb (on.targetValue() > 0.0f) + juce::Decibels::gainToDecibels (trim), kSilentLevelDb)
+                            : kSilentLevelDb;
     }
     else
     {
@@ -222,11 +251,82 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
     startingUp = false;
     addToOutput (block, s0, solo.advance (len), output);
 
-    return std::isfinite (sums.dry) && std::isfinite (sums.shaped) && std::isfinite (sums.added) && tracker.isFinite();
+    return std::isfinite (sums.dry) && std::isfinite (sums.shaped) && std::isfinite (sums.added) && tracker.isFinite()
+        && follower.isFinite();
+}
+
+bool Band::followEnvelope (int numChannels, int length, float driveStart, float driveEnd) noexcept
+{
+    const float amountStart = dynamicsAmount.value();
+    const float amountEnd = dynamicsAmount.advance (length);
+    const bool follows = amountStart != 0.0f || amountEnd != 0.0f;
+    numPoints = 0;
+    auto addPoint = [&] (int t)
+    {
+        const float along = (float) t / (float) length;
+        const float staticDrive = driveStart + (driveEnd - driveStart) * along;
+        const float offsetDb = follower.driveOffsetDb (amountStart + (amountEnd - amountStart) * along);
+        pointAt[(size_t) numPoints] = t;
+        driveAtPoint[(size_t) numPoints] = staticDrive * std::pow (10.0f, offsetDb / 20.0f);
+        ++numPoints;
+    };
+
+    // The detector: the louder of the channels the band shapes (so the stereo image stays).
+    const float* left = signal.getReadPointer (0);
+    const float* right = signal.getReadPointer (1);
+    const int mode = numChannels == 2 ? path.stereo : midOnly;
+    if (follows)
+        addPoint (0);
+    for (int i = 0; i < length; ++i)
+    {
+        const float l = left[i], r = right[i];
+        float rectified = 0.0f;
+        switch (mode)
+        {
+            case leftRight: rectified = std::max (std::abs (l), std::abs (r)); break;
+            case midOnly: rectified = std::abs (l + r) * 0.5f; break;
+            case sideOnly: rectified = std::abs (l - r) * 0.5f; break;
+            default: rectified = std::max (std::abs (l + r), std::abs (l - r)) * 0.5f; break;
+        }
+        if (numChannels == 1)
+            rectified = std::abs (l);
+        follower.follow (rectified);
+        if (++sinceLastPoint == dynamics::kPointSpacing)
+        {
+            sinceLastPoint = 0;
+            if (follows && i + 1 < length)
+                addPoint (i + 1);
+        }
+    }
+    if (follows)
+        addPoint (length);
+    return follows;
+}
+
+void Band::runFollowingEnvelope (const BandLoop& loop, BandSums& sums) const noexcept
+{
+    // Ramp index j is factorNow per host sample; a piece of host samples [a, b) is the phase's
+    // samples [factor a / 2, factor b / 2).
+    for (int p = 0; p + 1 < numPoints; ++p)
+    {
+        const int a = pointAt[(size_t) p], b = pointAt[(size_t) p + 1];
+        if (b <= a)
+            continue;
+        const int first = factorNow * a / 2, count = factorNow * (b - a) / 2;
+        BandLoop piece = loop;
+        piece.samples = loop.samples + first;
+        piece.harmonics = loop.harmonics == nullptr ? nullptr : loop.harmonics + first;
+        piece.numSamples = count;
+        piece.rampStart = loop.rampStart + loop.rampStride * first;
+        const float driveA = driveAtPoint[(size_t) p], driveB = driveAtPoint[(size_t) p + 1];
+        piece.gStep = (driveB - driveA) / (float) (factorNow * (b - a));
+        piece.g0 = driveA - piece.gStep * (float) (factorNow * a);
+        runBandLoop (piece, sums);
+    }
 }
 
 int Band::shape (const Path& with, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
-                 BandLoop loop, BandSums& sums) const noexcept
+                 BandLoop loop, BandSums& sums, bool followsEnvelope) const noexcept
 {
     const int mode = with.stereo;
     loop.type = with.type;
@@ -255,7 +355,10 @@ int Band::shape (const Path& with, const std::array<OversampledPhases, 2>& chann
                 continue;
             }
             loop.harmonics = harmonics.even == nullptr ? nullptr : (phase == 0 ? harmonics.even : harmonics.odd);
-            runBandLoop (loop, sums);
+            if (followsEnvelope)
+                runFollowingEnvelope (loop, sums);
+            else
+                runBandLoop (loop, sums);
         }
     if (inMidSide)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandDynamics.h"
 #include "Crossover.h"
 #include "GeneratorKernel.h"
 #include "Glide.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace vuruvidad
 {
@@ -52,12 +54,16 @@ struct BandSettings
     bool audible = true; // soloed, or no band is
     int stereo = leftRight; // a StereoMode
     bool match = false;
+    float levelDb = 0.0f;          // the band's output trim
+    float mixPercent = 100.0f;     // the band's own dry/wet
+    float dynamicsPercent = 0.0f;  // how its drive follows its envelope (see EnvelopeFollower)
 };
 
-// One band after the split: oversampled through its generator, with its drive, on/off and solo
-// gains gliding over fixed times (see glideTimes), a crossfade from one shaping path to another
-// when its type, stereo mode or Match changes, its power tracker (match gain and meter level),
-// and its solo gain on the way into the sum. A band that is off passes its dry band unshaped.
+// One band after the split: oversampled through its generator, with its drive, on/off, solo,
+// Level and Mix gains gliding over fixed times (see glideTimes), its drive following its
+// envelope as Dynamics says, a crossfade from one shaping path to another when its type, stereo
+// mode or Match changes, its power tracker (match gain and meter level), and its solo gain on the
+// way into the sum. A band that is off passes its dry band unshaped.
 class Band
 {
 public:
@@ -106,7 +112,12 @@ private:
     // Shapes the oversampled channels (their even and odd phases) as a path says; returns how
     // many channels were shaped (the others pass as the dry path).
     int shape (const Path& path, const std::array<OversampledPhases, 2>& channels, int numChannels, const OversampledPhases& harmonics,
-               BandLoop loop, BandSums& sums) const noexcept;
+               BandLoop loop, BandSums& sums, bool followsEnvelope) const noexcept;
+    // Follows the band's envelope over the sub-block (the channels `path` shapes) and works out
+    // the drive at each point where it follows it; false when Dynamics is at zero throughout.
+    bool followEnvelope (int numChannels, int length, float driveStart, float driveEnd) noexcept;
+    // Runs the loop in straight pieces of drive between the points followEnvelope set.
+    void runFollowingEnvelope (const BandLoop& loop, BandSums& sums) const noexcept;
 
     std::array<std::unique_ptr<BandOversampler>, kNumOversamplingChoices> oversamplers;
     BandOversampler* oversampler = nullptr; // the one running
@@ -114,7 +125,13 @@ private:
     juce::AudioBuffer<float> signal;
     juce::AudioBuffer<float> fadeCopy; // the oversampled band, shaped by the old path while a crossfade runs
 
-    Glide drive, on, solo;
+    Glide drive, on, solo, levelGain, mix, dynamicsAmount;
+    EnvelopeFollower follower;
+    int sinceLastPoint = 0; // samples since the last point where the drive follows the envelope
+    std::vector<int> pointAt; // host samples into the sub-block: the points, and its start and end
+    std::vector<float> driveAtPoint;
+    int numPoints = 0;
+    int factorNow = 4;
     bool startingUp = false; // the first sub-block after prepare: see prepare()
     float startingDrive = 1.0f, startingSolo = 1.0f;
     Path path, fadingFrom;

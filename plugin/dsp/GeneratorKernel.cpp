@@ -81,7 +81,8 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 #else
 // steady: no ramp moves in this sub-block (the usual case), so the drive and blend gains, and
 // the drive's reciprocal, are worked out once. They come out exactly as the ramps would give them.
-template <GeneratorType type, bool steady>
+// trimmed: the band's Level or Mix is not at unity.
+template <GeneratorType type, bool steady, bool trimmed>
 HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 {
     const hn::ScalableTag<float> d;
@@ -95,6 +96,8 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     const V o0 = hn::Set (d, loop.o0), oStep = hn::Set (d, loop.oStep);
     const V m0 = hn::Set (d, loop.m0), mStep = hn::Set (d, loop.mStep);
     const V k0 = hn::Set (d, loop.k0), kStep = hn::Set (d, loop.kStep);
+    const V l0 = hn::Set (d, loop.l0), lStep = hn::Set (d, loop.lStep);
+    const V b0 = hn::Set (d, loop.b0), bStep = hn::Set (d, loop.bStep);
     const bool keepsAll = loop.k0 == 1.0f && loop.kStep == 0.0f; // (delta listening off)
     const V matchGain = hn::Set (d, loop.matchGain), quarter = hn::Set (d, shaping::kPreGain);
     const V harmonicsScale = hn::Set (d, loop.harmonicsScale);
@@ -146,6 +149,18 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
         accumulate (dry, x);
         accumulate (shapedSum, w);
         accumulate (added, addedNow);
+        if constexpr (trimmed)
+        {
+            // The band's own dry/wet, then its Level: level * (x + (wet - x) * bandMix).
+            const V level = steady ? l0 : hn::MulAdd (lStep, rampIndex (i), l0);
+            const V levelMix = hn::Mul (level, steady ? b0 : hn::MulAdd (bStep, rampIndex (i), b0));
+            const V bandChange = hn::MulAdd (hn::Sub (level, hn::Set (d, 1.0f)), x, hn::Mul (hn::Sub (wet, x), levelMix));
+            const V kept = keepsAll ? x : hn::Mul (steady ? k0 : hn::Add (k0, hn::Mul (kStep, rampIndex (i))), x);
+            hn::StoreU (hn::MulAdd (bandChange, blend, kept), d, samples);
+            if (harmonics != nullptr)
+                hn::StoreU (hn::Add (hn::LoadU (d, harmonics), hn::Mul (hn::Mul (hn::Mul (addedNow, levelMix), blend), harmonicsScale)), d, harmonics);
+            return;
+        }
         // (Each branch one expression, so the compiler fuses it as it always has.)
         if (keepsAll)
             hn::StoreU (hn::Add (x, hn::Mul (hn::Sub (wet, x), blend)), d, samples);
@@ -197,10 +212,12 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 template <GeneratorType type>
 HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 {
-    if (loop.gStep == 0.0f && loop.oStep == 0.0f && loop.mStep == 0.0f && loop.kStep == 0.0f)
-        bandLoop<type, true> (loop, sums);
+    const bool steady = loop.gStep == 0.0f && loop.oStep == 0.0f && loop.mStep == 0.0f && loop.kStep == 0.0f
+                     && loop.lStep == 0.0f && loop.bStep == 0.0f;
+    if (loop.untrimmed())
+        steady ? bandLoop<type, true, false> (loop, sums) : bandLoop<type, false, false> (loop, sums);
     else
-        bandLoop<type, false> (loop, sums);
+        steady ? bandLoop<type, true, true> (loop, sums) : bandLoop<type, false, true> (loop, sums);
 }
 #endif
 

@@ -19,10 +19,15 @@ struct BandLoop
     float o0 = 1.0f, oStep = 0.0f; // band on gain ramp
     float m0 = 1.0f, mStep = 0.0f; // mix ramp
     float k0 = 1.0f, kStep = 0.0f; // ramp of how much of the unshaped band stays: 1, or 0 to hear only what is added
+    float l0 = 1.0f, lStep = 0.0f; // the band's Level gain ramp
+    float b0 = 1.0f, bStep = 0.0f; // the band's own Mix ramp
     bool match = false;
     float matchGain = 1.0f;
     float* harmonics = nullptr;    // when set, += d * on * mix * harmonicsScale
     float harmonicsScale = 1.0f;
+
+    // The band's Level and Mix at unity: the loop runs as it did before the band had them.
+    bool untrimmed() const noexcept { return l0 == 1.0f && lStep == 0.0f && b0 == 1.0f && bStep == 0.0f; }
 };
 
 // Runs the loop and adds x^2, w^2 and d^2 to the sums.
@@ -41,9 +46,18 @@ inline void runBandLoopPerSample (const BandLoop& loop, BandSums& sums) noexcept
         const float keep = loop.k0 + loop.kStep * j;
         const float x = loop.samples[i];
         const auto s = shapeSample<type> (g, x, loop.match, loop.matchGain, sums);
-        loop.samples[i] = keep * x + (s.wet - x) * blend;
+        if (loop.untrimmed())
+        {
+            loop.samples[i] = keep * x + (s.wet - x) * blend;
+            if (loop.harmonics != nullptr)
+                loop.harmonics[i] += s.d * blend * loop.harmonicsScale;
+            continue;
+        }
+        // The band's own dry/wet, then its Level: level * (x + (wet - x) * bandMix).
+        const float level = loop.l0 + loop.lStep * j, levelMix = level * (loop.b0 + loop.bStep * j);
+        loop.samples[i] = keep * x + ((level - 1.0f) * x + (s.wet - x) * levelMix) * blend;
         if (loop.harmonics != nullptr)
-            loop.harmonics[i] += s.d * blend * loop.harmonicsScale;
+            loop.harmonics[i] += s.d * levelMix * blend * loop.harmonicsScale;
     }
 }
 

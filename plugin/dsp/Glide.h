@@ -17,6 +17,9 @@ inline constexpr double bandOn = 0.030;    // a band's on/off, and the host's by
 inline constexpr double solo = 0.030;
 inline constexpr double crossfade = 0.040; // a band from one shaping path to another: type, stereo mode, Match
 inline constexpr double bypass = 0.030;
+inline constexpr double bandLevel = 0.030;    // a band's Level, in decibels
+inline constexpr double bandMix = 0.030;
+inline constexpr double bandDynamics = 0.030; // how far the drive follows the envelope
 } // namespace glideTimes
 
 // 0 at t = 0, 1 at t = 1, with no corner at either end: the shape of every fade and glide.

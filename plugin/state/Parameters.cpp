@@ -50,11 +50,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout params;
 
-    auto addFloat = [&params] (const char* id, const char* name, float lo, float hi, float step, float def, const char* label)
+    auto addFloat = [&params] (const char* id, const juce::String& name, float lo, float hi, float step, float def, const char* label,
+                               juce::AudioParameterFloatAttributes attributes = {})
     {
         params.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
                                                                  juce::NormalisableRange<float> { lo, hi, step, 1.0f },
-                                                                 def, juce::AudioParameterFloatAttributes().withLabel (label)));
+                                                                 def, attributes.withLabel (label)));
     };
     auto addChoice = [&params] (const char* id, const juce::String& name, const juce::StringArray& choiceNames)
     {
@@ -107,6 +108,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::oversampling, 1 }, "Oversampling",
                                                               juce::StringArray { "4x", "8x", "16x" }, 0,
                                                               juce::AudioParameterChoiceAttributes().withAutomatable (false)));
+    // A trim reads with its sign ("+2.0", "-3.5", "0.0"); Dynamics too ("+60", "-40").
+    auto signedText = [] (int decimals)
+    {
+        return juce::AudioParameterFloatAttributes().withStringFromValueFunction ([decimals] (float value, int)
+        {
+            const double scale = std::pow (10.0, decimals);
+            const double rounded = std::round ((double) value * scale) / scale + 0.0; // no "-0"
+            const auto text = decimals == 0 ? juce::String ((int) rounded) : juce::String (rounded, decimals);
+            return rounded > 0.0 ? "+" + text : text;
+        });
+    };
+    for (int b = 0; b < ids::numBands; ++b)
+        addFloat (ids::bandLevel[b], juce::String (bandNames[b]) + " Level", -18.0f, 18.0f, 0.1f, 0.0f, "dB", signedText (1));
+    for (int b = 0; b < ids::numBands; ++b)
+        addFloat (ids::bandMix[b], juce::String (bandNames[b]) + " Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
+    for (int b = 0; b < ids::numBands; ++b)
+        addFloat (ids::bandDynamics[b], juce::String (bandNames[b]) + " Dynamics", -100.0f, 100.0f, 1.0f, 0.0f, "%", signedText (0));
     return params;
 }
 
@@ -126,6 +144,9 @@ ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
       lowSplit (tree, ids::lowsplit),
       highSplit (tree, ids::highsplit),
       amount { FloatReading (tree, ids::low), FloatReading (tree, ids::mid), FloatReading (tree, ids::high) },
+      level { FloatReading (tree, ids::lowlevel), FloatReading (tree, ids::midlevel), FloatReading (tree, ids::highlevel) },
+      bandMix { FloatReading (tree, ids::lowmix), FloatReading (tree, ids::midmix), FloatReading (tree, ids::highmix) },
+      dynamics { FloatReading (tree, ids::lowdynamics), FloatReading (tree, ids::middynamics), FloatReading (tree, ids::highdynamics) },
       bypass (*tree.getRawParameterValue (ids::bypass)),
       modelink (*tree.getRawParameterValue (ids::modelink)),
       match (*tree.getRawParameterValue (ids::match)),

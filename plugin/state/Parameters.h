@@ -47,6 +47,17 @@ inline constexpr const char* midstereo = "midstereo";
 inline constexpr const char* highstereo = "highstereo";
 // Added after "highstereo": how many times the bands are oversampled.
 inline constexpr const char* oversampling = "oversampling";
+// Added after "oversampling": each band's output level, its own dry/wet, and how its drive
+// follows its envelope.
+inline constexpr const char* lowlevel = "lowlevel";
+inline constexpr const char* midlevel = "midlevel";
+inline constexpr const char* highlevel = "highlevel";
+inline constexpr const char* lowmix = "lowmix";
+inline constexpr const char* midmix = "midmix";
+inline constexpr const char* highmix = "highmix";
+inline constexpr const char* lowdynamics = "lowdynamics";
+inline constexpr const char* middynamics = "middynamics";
+inline constexpr const char* highdynamics = "highdynamics";
 
 inline constexpr int numBands = 3;
 
@@ -56,13 +67,17 @@ inline constexpr const char* bandSwitch[numBands] = { lowbyp, midbyp, highbyp };
 inline constexpr const char* bandType[numBands] = { lowmode, midmode, highmode };
 inline constexpr const char* bandSolo[numBands] = { lowsolo, midsolo, highsolo };
 inline constexpr const char* bandStereo[numBands] = { lowstereo, midstereo, highstereo };
+inline constexpr const char* bandLevel[numBands] = { lowlevel, midlevel, highlevel };
+inline constexpr const char* bandMix[numBands] = { lowmix, midmix, highmix };
+inline constexpr const char* bandDynamics[numBands] = { lowdynamics, middynamics, highdynamics };
 
 // Host order.
 inline constexpr const char* all[] = { drive, low, mid, high, mode, bypass,
                                        lowbyp, lowmode, lowsolo, midbyp, midmode, midsolo,
                                        highbyp, highmode, highsolo, modelink, match, mix,
                                        lowsplit, highsplit, delta, lowstereo, midstereo, highstereo,
-                                       oversampling };
+                                       oversampling, lowlevel, midlevel, highlevel, lowmix, midmix, highmix,
+                                       lowdynamics, middynamics, highdynamics };
 inline constexpr int numParameters = (int) (sizeof (all) / sizeof (all[0]));
 } // namespace vuruvidad::ids
 
@@ -127,7 +142,7 @@ struct ParameterReadings
     explicit ParameterReadings (juce::AudioProcessorValueTreeState& tree);
 
     FloatReading drive, mix, lowSplit, highSplit;
-    std::array<FloatReading, ids::numBands> amount;
+    std::array<FloatReading, ids::numBands> amount, level, bandMix, dynamics;
     const std::atomic<float>& bypass;
     const std::atomic<float>& modelink;
     const std::atomic<float>& match;
