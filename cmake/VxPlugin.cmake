@@ -74,7 +74,8 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
     ${CMAKE_SOURCE_DIR}/framework/Editor.cpp
     ${CMAKE_SOURCE_DIR}/framework/NeonBackdrop.cpp
-    ${CMAKE_SOURCE_DIR}/framework/ScaledEditor.cpp)
+    ${CMAKE_SOURCE_DIR}/framework/ScaledEditor.cpp
+    ${CMAKE_SOURCE_DIR}/framework/ValueChip.cpp)
 
 target_sources(VXVuruvidad PRIVATE ${VX_PRODUCT_SOURCES})
 target_include_directories(VXVuruvidad PUBLIC ${CMAKE_SOURCE_DIR})

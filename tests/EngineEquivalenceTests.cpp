@@ -47,12 +47,14 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
     const auto input = wideRangeInput (1027); // not a multiple of any vector width
     onEveryTarget ([&]
     {
-        // Gains gliding (drive from 0 to 48 dB, band switching on, mix falling), and steady.
+        // Gains gliding (drive from 0 to 48 dB, band switching on, mix falling), and steady; with
+        // the band's Level and Mix at unity, or trimming (and gliding with the rest).
+        for (bool trimmed : { false, true })
         for (bool gliding : { true, false })
         for (auto type : { triode, pentode, tape })
             for (bool match : { false, true })
             {
-                SCOPED_TRACE (std::to_string (type) + (match ? " match" : "") + (gliding ? " gliding" : " steady"));
+                SCOPED_TRACE (std::to_string (type) + (match ? " match" : "") + (gliding ? " gliding" : " steady") + (trimmed ? " trimmed" : ""));
                 BandLoop loop;
                 loop.numSamples = (int) input.size();
                 if (gliding) // the odd phase of a block twice as long
@@ -67,6 +69,15 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
                 loop.oStep = gliding ? 0.8f / (2.0f * (float) input.size()) : 0.0f;
                 loop.m0 = gliding ? 1.0f : 0.37f;
                 loop.mStep = gliding ? -0.63f / (2.0f * (float) input.size()) : 0.0f;
+                if (trimmed)
+                {
+                    loop.l0 = gliding ? 0.5f : 1.8f;
+                    loop.lStep = gliding ? 1.5f / (2.0f * (float) input.size()) : 0.0f;
+                    loop.b0 = gliding ? 0.0f : 0.3f;
+                    loop.bStep = gliding ? 1.0f / (2.0f * (float) input.size()) : 0.0f;
+                    loop.k0 = gliding ? 1.0f : 0.0f; // and delta listening
+                    loop.kStep = gliding ? -1.0f / (2.0f * (float) input.size()) : 0.0f;
+                }
                 loop.match = match;
                 loop.matchGain = 2.5f;
                 loop.harmonicsScale = 0.5f;

@@ -75,7 +75,8 @@ TEST (Presets, FactoryBankOnTheDemo)
                                                   { demo.getReadPointer (1), demo.getReadPointer (1) + demo.getNumSamples() } };
     // The bands each preset promises to leave alone (0 low, 1 mid, 2 high).
     const std::map<juce::String, std::vector<int>> untouchedBands { { "Bass Weight", { 1, 2 } }, { "Vocal Presence", { 0, 2 } },
-                                                                    { "Air", { 0, 1 } }, { "Snare Snap", { 0 } } };
+                                                                    { "Air", { 0, 1 } }, { "Snare Snap", { 0 } },
+                                                                    { "Parallel Low End", { 1, 2 } }, { "Air Lift", { 0, 1 } } };
     for (const auto& [name, bands] : untouchedBands)
         EXPECT_TRUE (std::any_of (bank.begin(), bank.end(), [&name = name] (const Preset& p) { return p.name == name; })) << name;
 
@@ -185,6 +186,83 @@ TEST (Presets, FactoryBankOnTheDemo)
                 EXPECT_LE (bandLoudest[(size_t) b], -100.0f) << "band " << b << " adds harmonics"; // the meters' floor
             }
         }
+    }
+}
+
+// The presets made for each band's own Mix, Level and Dynamics keep what their names say on the
+// demo, against the same preset with the control at its default: Dynamics changes the drums'
+// hits (the first 30 ms of each beat) far more than what lies between them; Mix and Level move
+// the band's meter by the trim they set.
+TEST (Presets, BandControlPresetsOnTheDemo)
+{
+    const auto demo = makeDemoSignal (4.0);
+    const std::vector<std::vector<float>> input { { demo.getReadPointer (0), demo.getReadPointer (0) + demo.getNumSamples() },
+                                                  { demo.getReadPointer (1), demo.getReadPointer (1) + demo.getNumSamples() } };
+    HarmonicsProcessor names;
+    auto preset = [&] (const char* name)
+    {
+        const auto& bank = names.presets.factoryBank();
+        const auto found = std::find_if (bank.begin(), bank.end(), [name] (const Preset& p) { return p.name == name; });
+        EXPECT_NE (found, bank.end()) << name;
+        return found == bank.end() ? bank.front() : *found;
+    };
+    auto render = [&] (const Preset& chosen, std::array<float, 3>& meters)
+    {
+        auto p = makeProcessor ({}, kDemoRate, 512);
+        p->presets.apply (chosen);
+        p->getTypeLink().apply();
+        const auto out = process (*p, input, 512);
+        for (size_t b = 0; b < 3; ++b)
+            meters[b] = p->bandLevelDb[b].load();
+        return out;
+    };
+    const auto defaults = defaultValues (names.parameters);
+    auto without = [&defaults] (Preset changed, const char* id)
+    {
+        const auto index = (size_t) parameterIndex (id);
+        changed.values[index] = defaults[index];
+        return changed;
+    };
+
+    for (const char* name : { "Drum Bite Dynamics", "Vocal Smooth Dynamics" })
+    {
+        SCOPED_TRACE (name);
+        auto still = preset (name);
+        for (auto* id : ids::bandDynamics)
+            still = without (still, id);
+        std::array<float, 3> meters {};
+        const auto a = render (preset (name), meters);
+        const auto b = render (still, meters);
+        double hits = 0.0, between = 0.0;
+        int hitCount = 0, betweenCount = 0;
+        for (size_t i = (size_t) kDemoRate; i < a[0].size(); ++i)
+        {
+            const double inBeat = std::fmod ((double) i / kDemoRate, 0.5); // the demo's 120 BPM
+            const double difference = std::pow ((double) a[0][i] - b[0][i], 2.0);
+            if (inBeat < 0.03)
+                hits += difference, ++hitCount;
+            else if (inBeat > 0.15)
+                between += difference, ++betweenCount;
+        }
+        EXPECT_GT (10.0 * std::log10 ((hits / hitCount) / (between / betweenCount)), 10.0);
+    }
+
+    struct Trim
+    {
+        const char* name;
+        const char* id;
+        size_t band;
+        float db;
+    };
+    for (const auto& t : { Trim { "Parallel Low End", ids::lowmix, 0, 20.0f * std::log10 (0.35f) },
+                           Trim { "Air Lift", ids::highmix, 2, 2.0f + 20.0f * std::log10 (0.7f) } })
+    {
+        SCOPED_TRACE (t.name);
+        const auto untrimmed = without (without (preset (t.name), t.id), ids::highlevel);
+        std::array<float, 3> trimmed {}, plain {};
+        render (preset (t.name), trimmed);
+        render (untrimmed, plain);
+        EXPECT_NEAR (trimmed[t.band] - plain[t.band], t.db, 0.3f);
     }
 }
 

@@ -173,6 +173,13 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     for (auto& button : stereoButtons)
         button->setLookAndFeel (&editor->getLookAndFeel());
     oversamplingButton->setLookAndFeel (&editor->getLookAndFeel());
+    for (int b = 0; b < 3; ++b)
+        for (int k = 0; k < 3; ++k)
+        {
+            auto& chip = graph.getBandControl (b, k);
+            chip.setLookAndFeel (&editor->getLookAndFeel());
+            chip.setPopupDisplayEnabled (true, true, this); // the value bubble stays inside the editor
+        }
 
     setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
     refresh();
@@ -188,6 +195,9 @@ HarmonicsEditor::~HarmonicsEditor()
     for (auto& button : stereoButtons)
         button->setLookAndFeel (nullptr);
     oversamplingButton->setLookAndFeel (nullptr);
+    for (int b = 0; b < 3; ++b)
+        for (int k = 0; k < 3; ++k)
+            graph.getBandControl (b, k).setLookAndFeel (nullptr);
 }
 
 void HarmonicsEditor::paint (juce::Graphics& g)

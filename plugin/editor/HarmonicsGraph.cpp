@@ -40,6 +40,16 @@ HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
     harmonicSpectrum.fill (-160.0f);
     fftData.fill (0.0f);
     splitParameters = { processor.parameters.getParameter (ids::lowsplit), processor.parameters.getParameter (ids::highsplit) };
+    for (int b = 0; b < 3; ++b)
+    {
+        auto make = [this] (const char* id, const char* shortName, const char* unit)
+        { return std::make_unique<vx::ValueChip> (*processor.parameters.getParameter (id), shortName, unit); };
+        bandControls[(size_t) (3 * b)] = make (ids::bandLevel[b], "LVL", "dB");
+        bandControls[(size_t) (3 * b + 1)] = make (ids::bandMix[b], "MIX", "%");
+        bandControls[(size_t) (3 * b + 2)] = make (ids::bandDynamics[b], "DYN", "%");
+    }
+    for (auto& chip : bandControls)
+        addAndMakeVisible (*chip);
     processor.graphReaders.fetch_add (1);
     startTimer (33);
 }
@@ -71,8 +81,46 @@ HarmonicsGraph::BinSpan HarmonicsGraph::binSpanAt (double f, double sampleRate)
     return { lo, hi };
 }
 
+void HarmonicsGraph::resized()
+{
+    layOutBandControls();
+}
+
+std::array<juce::Rectangle<int>, 3> HarmonicsGraph::bandControlRows() const noexcept
+{
+    const auto plot = plotArea();
+    const auto names = bandNameAreas();
+    constexpr int rowWidth = 3 * kChipWidth + 2 * kChipGap, apart = 12, inset = 4;
+    const int left = juce::roundToInt (plot.getX()) + inset, right = juce::roundToInt (plot.getRight()) - inset;
+    std::array<int, 3> x {};
+    for (size_t b = 0; b < 3; ++b)
+        x[b] = juce::roundToInt (names[b].getCentreX()) - rowWidth / 2;
+    // Left to right, each row clear of the one before; then back from the right edge.
+    x[0] = juce::jmax (x[0], left);
+    for (size_t b = 1; b < 3; ++b)
+        x[b] = juce::jmax (x[b], x[b - 1] + rowWidth + apart);
+    x[2] = juce::jmin (x[2], right - rowWidth);
+    for (size_t b = 2; b-- > 0;)
+        x[b] = juce::jmin (x[b], x[b + 1] - rowWidth - apart);
+    std::array<juce::Rectangle<int>, 3> rows;
+    for (size_t b = 0; b < 3; ++b)
+        rows[b] = { x[b], kRowTop, rowWidth, kChipHeight };
+    return rows;
+}
+
+void HarmonicsGraph::layOutBandControls()
+{
+    laidOutSplits = { splitX (0), splitX (1) };
+    const auto rows = bandControlRows();
+    for (size_t b = 0; b < 3; ++b)
+        for (int k = 0; k < 3; ++k)
+            bandControls[b * 3 + (size_t) k]->setBounds (rows[b].getX() + k * (kChipWidth + kChipGap), rows[b].getY(), kChipWidth, kChipHeight);
+}
+
 void HarmonicsGraph::timerCallback()
 {
+    if (laidOutSplits != std::array<float, 2> { splitX (0), splitX (1) })
+        layOutBandControls(); // the rows follow the splits
     const int pos = processor.ringWritePos.load (std::memory_order_acquire);
     spectrum (processor.inputRing, pos, inputSpectrum);
     spectrum (processor.outputRing, pos, outputSpectrum);

@@ -2,6 +2,8 @@
 
 #include "plugin/Processor.h"
 
+#include "framework/ValueChip.h"
+
 #include <array>
 
 namespace vuruvidad::view
@@ -10,7 +12,8 @@ namespace vuruvidad::view
 juce::String frequencyReadout (double hz);
 
 // Spectra of the input, the output and the added harmonics, from the processor's rings, with
-// the two splits as lines the user can drag (a double-click puts one back where it started).
+// the two splits as lines the user can drag (a double-click puts one back where it started),
+// and each band's Level, Mix and Dynamics in a row under the band's name.
 class HarmonicsGraph : public juce::Component,
                        public juce::Timer
 {
@@ -29,6 +32,7 @@ public:
     ~HarmonicsGraph() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
     void timerCallback() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -49,6 +53,13 @@ public:
     // Where "LOW", "MID" and "HIGH" are centred: between the split lines.
     std::array<juce::Rectangle<float>, 3> bandNameAreas() const noexcept;
 
+    // A band's Level (0), Mix (1) or Dynamics (2).
+    vx::ValueChip& getBandControl (int band, int which) noexcept { return *bandControls[(size_t) (band * 3 + which)]; }
+    // Each band's row of controls: centred under its name, kept inside the plot and apart from
+    // the other rows where a band is too narrow to hold its own.
+    std::array<juce::Rectangle<int>, 3> bandControlRows() const noexcept;
+    static constexpr int kChipWidth = 62, kChipHeight = 18, kChipGap = 4, kRowTop = 52; // under the names and the legend
+
     // Updates `out` from the 4096 ring samples before writePos.
     void spectrum (const HarmonicsProcessor::TapRing& ring, int writePos, std::array<float, kPoints>& out);
 
@@ -67,6 +78,9 @@ private:
     std::array<float, kPoints> tiltDb;       // the display tilt at each point
     std::array<float, 2 * kFftSize> fftData;
     std::array<juce::RangedAudioParameter*, 2> splitParameters {};
+    std::array<std::unique_ptr<vx::ValueChip>, 9> bandControls;
+    std::array<float, 2> laidOutSplits { -1.0f, -1.0f }; // where the splits stood when the rows were laid out
+    void layOutBandControls();
     int dragged = -1;       // the split line being dragged
     bool resetting = false; // the press was a double-click's second: the split went back to its default
 

@@ -303,6 +303,99 @@ TEST (Graph, SplitLinesDragAndResetOnDoubleClick)
     graph.mouseUp (event (graph.xForFrequency (60.0)));
 }
 
+// Each band's Level, Mix and Dynamics sit in a row under the band's name, follow the splits
+// without leaving the plot or running into each other, edit as one gesture and one undo step per
+// drag or double-click, and are lit away from their defaults.
+TEST (Graph, BandControlsUnderTheirNames)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& graph = w.product().getGraph();
+
+    auto expectRowsClear = [&graph] (bool underTheirNames)
+    {
+        const auto rows = graph.bandControlRows();
+        const auto plot = graph.plotArea().toNearestInt();
+        const auto names = graph.bandNameAreas();
+        for (size_t b = 0; b < 3; ++b)
+        {
+            EXPECT_TRUE (plot.contains (rows[b])) << b;
+            EXPECT_GE (rows[b].getY(), 50) << "under the names and the legend";
+            if (b > 0)
+            {
+                EXPECT_GE (rows[b].getX(), rows[b - 1].getRight() + 8) << b;
+            }
+            if (underTheirNames)
+            {
+                EXPECT_NEAR ((float) rows[b].getCentreX(), names[b].getCentreX(), 1.0f) << b;
+            }
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE (rows[b].contains (graph.getBandControl ((int) b, k).getBounds())) << b << " " << k;
+        }
+    };
+    expectRowsClear (true);
+    for (auto [low, high] : { std::pair { 40.0f, 16000.0f }, { 1000.0f, 1000.0f }, { 40.0f, 1000.0f }, { 700.0f, 16000.0f } })
+    {
+        SCOPED_TRACE (juce::String (low) + " " + juce::String (high));
+        testing_support::setParam (p, "lowsplit", low);
+        testing_support::setParam (p, "highsplit", high);
+        graph.timerCallback();
+        expectRowsClear (false);
+    }
+    testing_support::setParam (p, "lowsplit", 200.0f);
+    testing_support::setParam (p, "highsplit", 4000.0f);
+    graph.timerCallback();
+
+    // A drag is one gesture and one undo step; a double-click puts it back, as one more.
+    auto& mix = graph.getBandControl (0, 1);
+    auto& lowMix = *p.parameters.getParameter ("lowmix");
+    GestureCounter gestures (lowMix);
+    const auto centre = mix.getLocalBounds().getCentre();
+    EXPECT_FALSE (p.history.canUndo());
+    mix.mouseDown (pressAt (mix, centre));
+    for (int dy : { 10, 40, 70 })
+        mix.mouseDrag (pressAt (mix, centre.translated (0, dy)));
+    mix.mouseUp (pressAt (mix, centre.translated (0, 70)));
+    const float dragged = lowMix.convertFrom0to1 (lowMix.getValue());
+    EXPECT_NEAR (dragged, 100.0f - 70.0f / 200.0f * 100.0f, 1.0f);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_FALSE (mix.isAtDefault());
+    EXPECT_EQ (mix.chipText(), "MIX " + lowMix.getCurrentValueAsText());
+    EXPECT_TRUE (mix.getTooltip().startsWith ("Low Mix: "));
+    ASSERT_TRUE (p.history.canUndo());
+    p.history.undo();
+    EXPECT_FLOAT_EQ (lowMix.convertFrom0to1 (lowMix.getValue()), 100.0f);
+    p.history.redo();
+    EXPECT_NEAR (lowMix.convertFrom0to1 (lowMix.getValue()), dragged, 0.01f);
+    doubleClickAt (mix, centre);
+    EXPECT_FLOAT_EQ (lowMix.convertFrom0to1 (lowMix.getValue()), 100.0f);
+    EXPECT_EQ (gestures.begins, gestures.ends);
+    p.history.undo();
+    EXPECT_NEAR (lowMix.convertFrom0to1 (lowMix.getValue()), dragged, 0.01f);
+
+    // Lit away from the default: cyan text and outline; a default chip shows none.
+    auto cyanPixels = [] (juce::Component& chip)
+    {
+        const auto image = paintToImage (chip);
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getGreen() > 150 && c.getBlue() > 130 && c.getRed() < 120 && c.getAlpha() > 100)
+                    ++n;
+        return n;
+    };
+    auto& dynamics = graph.getBandControl (1, 2);
+    EXPECT_EQ (cyanPixels (dynamics), 0);
+    testing_support::setParam (p, "middynamics", 60.0f);
+    EXPECT_EQ (dynamics.valueText(), "+60");
+    EXPECT_GT (cyanPixels (dynamics), 40);
+    testing_support::setParam (p, "highlevel", 2.0f);
+    savePng (paintToImage (graph), "graph-band-controls.png");
+}
+
 TEST (Graph, FrequencyReadouts)
 {
     struct Case { double hz; const char* text; };
@@ -608,6 +701,9 @@ TEST (ProductEditor, ScreenshotsWithMusicPlaying)
         testing_support::setParam (p, "lowmode", 2.0f);
         testing_support::setParam (p, "highmode", 1.0f);
         testing_support::setParam (p, "match", 1.0f);
+        testing_support::setParam (p, "lowmix", 60.0f);
+        testing_support::setParam (p, "middynamics", 40.0f);
+        testing_support::setParam (p, "highlevel", 2.0f);
         p.prepareToPlay (48000.0, 512);
         TempFolder temp;
         temp.file ("size.txt").replaceWithText (shot.scale);

@@ -184,6 +184,11 @@ protected:
         byName (*plugin, "High Split")->setValueNotifyingHost (0.7f);
         byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
         byName (*plugin, "Mix")->setValueNotifyingHost (0.425f);
+        const std::pair<const char*, float> bandControls[] { { "Low Level", 0.3f }, { "Mid Level", 0.65f }, { "High Level", 0.8f },
+                                                             { "Low Mix", 0.25f }, { "Mid Mix", 0.0f }, { "High Mix", 0.7f },
+                                                             { "Low Dynamics", 0.1f }, { "Mid Dynamics", 0.9f }, { "High Dynamics", 0.2f } };
+        for (const auto& [name, value] : bandControls)
+            byName (*plugin, name)->setValueNotifyingHost (value);
         runOneBlock (*plugin);
         juce::MemoryBlock state;
         plugin->getStateInformation (state);
@@ -236,7 +241,7 @@ TEST_P (Hosted, IdentityAndParameters)
     if (! isLv2())
         ours.add ("Program");
     EXPECT_EQ (hosted, ours);
-    EXPECT_EQ (hosted.size(), isLv2() ? 25 : 26);
+    EXPECT_EQ (hosted.size(), isLv2() ? 34 : 35);
 
     // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
     // "enabled" port; no wrapper adds a bypass of its own.
@@ -244,7 +249,7 @@ TEST_P (Hosted, IdentityAndParameters)
     ASSERT_NE (hostBypass, nullptr);
     if (! isLv2())
     {
-        EXPECT_EQ (plugin->getParameters().size(), 26);
+        EXPECT_EQ (plugin->getParameters().size(), 35);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
 }

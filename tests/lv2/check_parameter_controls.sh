@@ -24,7 +24,8 @@ for split in lowsplit highsplit; do
     has $split "$property" "${props}logarithmic"; has $split "$unit" "${units}hz"; has $split "$range" "${atom}Float"
 done
 has drive "$unit" "${units}db"; has drive "$property" "${props}logarithmic" not
-for amount in low mid high mix; do has $amount "$unit" "${units}pc"; done
+for amount in low mid high mix lowmix midmix highmix lowdynamics middynamics highdynamics; do has $amount "$unit" "${units}pc"; done
+for level in lowlevel midlevel highlevel; do has $level "$unit" "${units}db"; has $level "$range" "${atom}Float"; done
 for switch in bypass lowsolo midsolo highsolo match delta; do
     has $switch "$range" "${atom}Bool"; has $switch "$property" "${lv2}toggled"
 done

@@ -62,8 +62,8 @@ TEST (WindowsVst3, IdentityParametersAndState)
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr) << VX_WINDOWS_VST3;
     EXPECT_EQ (plugin->getName(), "VX Vuruvidad");
-    EXPECT_EQ (plugin->getParameters().size(), 26); // 25 and JUCE's "Program"
-    EXPECT_EQ (plugin->getNumPrograms(), 19);
+    EXPECT_EQ (plugin->getParameters().size(), 35); // 34 and JUCE's "Program"
+    EXPECT_EQ (plugin->getNumPrograms(), 23);
     ASSERT_NE (byName (*plugin, "Oversampling"), nullptr);
     ASSERT_NE (plugin->getBypassParameter(), nullptr);
     EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
