@@ -42,6 +42,9 @@ const std::vector<Scenario> kScenarios {
     { "drive12_8x", { { "drive", 12.0f }, { "oversampling", 1.0f } }, false },
     { "drive12_16x", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false },
     { "drive24_match_graph_16x", { { "drive", 24.0f }, { "match", 1.0f }, { "oversampling", 2.0f } }, true },
+    // Each band's own Level and Mix away from unity, and Dynamics on every band.
+    { "drive12_trims", { { "drive", 12.0f }, { "lowlevel", -3.0f }, { "midmix", 50.0f }, { "highlevel", 2.0f } }, false },
+    { "drive12_dynamics", { { "drive", 12.0f }, { "lowdynamics", 60.0f }, { "middynamics", 60.0f }, { "highdynamics", -60.0f } }, false },
     // The host's bypass: only the delay that keeps the latency runs.
     { "drive12_bypassed", { { "drive", 12.0f }, { "bypass", 1.0f } }, false },
 };

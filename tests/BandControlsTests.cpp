@@ -165,3 +165,24 @@ TEST (BandControls, SteadyToneIsShapedAlikeAtAnyDynamics)
         }
     }
 }
+
+// Match keeps the band at its input's level with the band's own Mix and Dynamics moved too.
+TEST (BandControls, MatchHoldsTheLevelWithMixAndDynamics)
+{
+    const int length = 96000;
+    const auto x = sines ({ 90.0, 1100.0, 7500.0 }, 0.2, kRate, length);
+    const std::vector<Settings> cases {
+        { { "lowmix", 50 }, { "midmix", 20 }, { "highmix", 70 } },
+        { { "lowdynamics", 100 }, { "middynamics", 100 }, { "highdynamics", 100 } },
+        { { "lowdynamics", -100 }, { "middynamics", -60 }, { "highdynamics", -100 }, { "midmix", 40 } },
+    };
+    for (auto settings : cases)
+    {
+        SCOPED_TRACE (settings.front().first);
+        settings.emplace_back ("drive", 18.0f);
+        settings.emplace_back ("match", 1.0f);
+        auto p = makeProcessor (settings, kRate, 512);
+        const auto y = process (*p, { x, x }, 512);
+        EXPECT_NEAR (rmsDb (y[0], 48000, (size_t) length), rmsDb (x, 48000, (size_t) length), 0.5);
+    }
+}

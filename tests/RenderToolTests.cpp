@@ -555,14 +555,16 @@ TEST_F (RenderTool, ValuesInTheirOwnTextAndPresetNamesAsTyped)
     for (auto [setting, id, expected] : { Case { "highsplit=4.3k", "highsplit", 4300.0f }, Case { "highsplit=4 kHz", "highsplit", 4000.0f },
                                           Case { "lowsplit=212 Hz", "lowsplit", 212.0f }, Case { "lowsplit=0.5k", "lowsplit", 500.0f },
                                           Case { "drive=11.4 dB", "drive", 11.4f }, Case { "mix=80 %", "mix", 80.0f },
-                                          Case { "low=150%", "low", 150.0f } })
+                                          Case { "low=150%", "low", 150.0f }, Case { "lowmix=30", "lowmix", 30.0f },
+                                          Case { "highlevel=+2dB", "highlevel", 2.0f }, Case { "midlevel=-7.5 dB", "midlevel", -7.5f },
+                                          Case { "lowdynamics=-40", "lowdynamics", -40.0f } })
     {
         SCOPED_TRACE (setting);
         ASSERT_EQ (render ({ "--set", setting, "--save-preset", path ("v.vxpreset") }), 0) << err.str();
         HarmonicsProcessor p;
         vuruvidad::Preset stored;
         ASSERT_TRUE (vuruvidad::readPresetFile (dir.getChildFile ("v.vxpreset"), p.parameters, stored).wasOk());
-        EXPECT_NEAR (stored.values[(size_t) vuruvidad::parameterIndex (id)], expected, 1.0e-3f * expected);
+        EXPECT_NEAR (stored.values[(size_t) vuruvidad::parameterIndex (id)], expected, 1.0e-3f * std::abs (expected));
     }
     // Written as the parameter's steps have it, not as the float holds it (11.400001).
     ASSERT_EQ (render ({ "--set", "drive=11.4", "--set", "mix=33.3", "--save-preset", path ("steps.vxpreset") }), 0) << err.str();

@@ -184,8 +184,12 @@ void listPresets (std::ostream& out)
 {
     HarmonicsProcessor processor;
     out << "Factory presets:\n";
+    // The descriptions in a column two spaces clear of the longest name.
+    int nameWidth = 0;
     for (const auto& preset : processor.presets.factoryBank())
-        out << "  " << std::left << std::setw (22) << preset.name << preset.description << "\n";
+        nameWidth = std::max (nameWidth, preset.name.length() + 2);
+    for (const auto& preset : processor.presets.factoryBank())
+        out << "  " << std::left << std::setw (nameWidth) << preset.name << preset.description << "\n";
     const auto& library = processor.presets.library();
     out << "User presets in " << library.getFolder().getFullPathName() << ":\n";
     const auto user = library.userPresets (processor.parameters);
