@@ -69,6 +69,13 @@ TEST (GeneratorKernel, MatchesTheScalarDefinitionOnEveryTarget)
                 loop.oStep = gliding ? 0.8f / (2.0f * (float) input.size()) : 0.0f;
                 loop.m0 = gliding ? 1.0f : 0.37f;
                 loop.mStep = gliding ? -0.63f / (2.0f * (float) input.size()) : 0.0f;
+                // Trimming and gliding, the drive is a curve of its own (the band's drive following
+                // its envelope), from 0 to 30 dB and back.
+                std::vector<float> drives (input.size());
+                for (size_t i = 0; i < drives.size(); ++i)
+                    drives[i] = std::pow (10.0f, 1.5f * (1.0f - std::cos (6.2831853f * (float) i / (float) drives.size())) / 2.0f);
+                if (trimmed && gliding)
+                    loop.drives = drives.data();
                 if (trimmed)
                 {
                     loop.l0 = gliding ? 0.5f : 1.8f;

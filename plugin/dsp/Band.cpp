@@ -73,9 +73,14 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engin
     tracker.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
     follower.prepare (spec.sampleRate);
     sinceLastPoint = 0;
+    chunkPeak = 0.0f;
+    followerIdle = false; // a session's Dynamics follows from silence
     const size_t mostPoints = spec.maximumBlockSize / dynamics::kPointSpacing + 3;
     pointAt.assign (mostPoints, 0);
     driveAtPoint.assign (mostPoints, 1.0f);
+    driveCurves.setSize (2, kMaxOversamplingFactor / 2 * (int) spec.maximumBlockSize);
+    detector.assign (spec.maximumBlockSize, 0.0f);
+    driveCurves.clear();
     numPoints = 0;
     jumpTo (now);
     // Playback starts from unity drive and full solo gain, reaching the settings across the
@@ -109,6 +114,7 @@ void Band::reset() noexcept
     oversampler->reset();
     tracker.reset();
     follower.reset();
+    chunkPeak = 0.0f;
     level = kSilentLevelDb;
 }
 
@@ -165,7 +171,8 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
     oversampler->processUp (bandChannels, 2, len);
 
     const int factor = oversampler->factor();
-    factorNow = factor;
+    if (followsEnvelope)
+        drawDriveCurves (factor);
     const int numOversampled = factor * len;
     const float scale = 1.0f / (float) numOversampled;
     BandLoop loop;
@@ -259,69 +266,115 @@ bool Band::followEnvelope (int numChannels, int length, float driveStart, float 
 {
     const float amountStart = dynamicsAmount.value();
     const float amountEnd = dynamicsAmount.advance (length);
-    const bool follows = amountStart != 0.0f || amountEnd != 0.0f;
     numPoints = 0;
-    auto addPoint = [&] (int t)
+    if (amountStart == 0.0f && amountEnd == 0.0f)
     {
-        const float along = (float) t / (float) length;
-        const float staticDrive = driveStart + (driveEnd - driveStart) * along;
-        const float offsetDb = follower.driveOffsetDb (amountStart + (amountEnd - amountStart) * along);
-        pointAt[(size_t) numPoints] = t;
-        driveAtPoint[(size_t) numPoints] = staticDrive * std::pow (10.0f, offsetDb / 20.0f);
-        ++numPoints;
-    };
+        // Nothing follows (and nothing costs): only the points' grid moves on.
+        sinceLastPoint = (sinceLastPoint + length) % dynamics::kPointSpacing;
+        followerIdle = true;
+        return false;
+    }
 
     // The detector: the louder of the channels the band shapes (so the stereo image stays).
     const float* left = signal.getReadPointer (0);
     const float* right = signal.getReadPointer (1);
-    const int mode = numChannels == 2 ? path.stereo : midOnly;
-    if (follows)
-        addPoint (0);
-    for (int i = 0; i < length; ++i)
+    float* rectified = detector.data();
+    switch (numChannels == 2 ? path.stereo : -1)
     {
-        const float l = left[i], r = right[i];
-        float rectified = 0.0f;
-        switch (mode)
+        case leftRight:
+            for (int i = 0; i < length; ++i)
+                rectified[i] = std::max (std::abs (left[i]), std::abs (right[i]));
+            break;
+        case midOnly:
+            for (int i = 0; i < length; ++i)
+                rectified[i] = std::abs (left[i] + right[i]) * 0.5f;
+            break;
+        case sideOnly:
+            for (int i = 0; i < length; ++i)
+                rectified[i] = std::abs (left[i] - right[i]) * 0.5f;
+            break;
+        case midAndSide:
+            for (int i = 0; i < length; ++i)
+                rectified[i] = std::max (std::abs (left[i] + right[i]), std::abs (left[i] - right[i])) * 0.5f;
+            break;
+        default: // mono
+            for (int i = 0; i < length; ++i)
+                rectified[i] = std::abs (left[i]);
+            break;
+    }
+    auto loudest = [rectified] (int from, int n)
+    {
+        if (n == dynamics::kChunk) // a whole chunk: a tree, not a chain of eight
         {
-            case leftRight: rectified = std::max (std::abs (l), std::abs (r)); break;
-            case midOnly: rectified = std::abs (l + r) * 0.5f; break;
-            case sideOnly: rectified = std::abs (l - r) * 0.5f; break;
-            default: rectified = std::max (std::abs (l + r), std::abs (l - r)) * 0.5f; break;
+            const float* r = rectified + from;
+            return std::max (std::max (std::max (r[0], r[1]), std::max (r[2], r[3])), std::max (std::max (r[4], r[5]), std::max (r[6], r[7])));
         }
-        if (numChannels == 1)
-            rectified = std::abs (l);
-        follower.follow (rectified);
-        if (++sinceLastPoint == dynamics::kPointSpacing)
+        float most = 0.0f;
+        for (int i = from; i < from + n; ++i)
+            most = std::max (most, rectified[i]);
+        return most;
+    };
+    if (followerIdle)
+    {
+        follower.settleAt (*std::max_element (rectified, rectified + length));
+        chunkPeak = 0.0f;
+        followerIdle = false;
+    }
+
+    // Local copies: the stores to the points below would otherwise make the compiler reload
+    // the follower's state at every chunk.
+    EnvelopeFollower envelope = follower;
+    float peakOfChunk = chunkPeak;
+    int sincePoint = sinceLastPoint;
+    auto addPoint = [&] (int t)
+    {
+        const float along = (float) t / (float) length;
+        const float staticDrive = driveStart + (driveEnd - driveStart) * along;
+        pointAt[(size_t) numPoints] = t;
+        driveAtPoint[(size_t) numPoints] = staticDrive * envelope.driveGain (amountStart + (amountEnd - amountStart) * along);
+        ++numPoints;
+    };
+    addPoint (0);
+    for (int i = 0; i < length;)
+    {
+        const int take = std::min (dynamics::kChunk - sincePoint % dynamics::kChunk, length - i);
+        peakOfChunk = std::max (peakOfChunk, loudest (i, take));
+        i += take;
+        sincePoint += take;
+        if (sincePoint % dynamics::kChunk == 0)
         {
-            sinceLastPoint = 0;
-            if (follows && i + 1 < length)
-                addPoint (i + 1);
+            envelope.follow (peakOfChunk);
+            peakOfChunk = 0.0f;
+        }
+        if (sincePoint == dynamics::kPointSpacing)
+        {
+            sincePoint = 0;
+            if (i < length)
+                addPoint (i);
         }
     }
-    if (follows)
-        addPoint (length);
-    return follows;
+    follower = envelope;
+    chunkPeak = peakOfChunk;
+    sinceLastPoint = sincePoint;
+    addPoint (length);
+    return true;
 }
 
-void Band::runFollowingEnvelope (const BandLoop& loop, BandSums& sums) const noexcept
+void Band::drawDriveCurves (int factor) noexcept
 {
-    // Ramp index j is factorNow per host sample; a piece of host samples [a, b) is the phase's
-    // samples [factor a / 2, factor b / 2).
+    // Ramp index j = 1 + phase + 2 i of a phase's sample i stands at j / factor host samples.
+    float* even = driveCurves.getWritePointer (0);
+    float* odd = driveCurves.getWritePointer (1);
     for (int p = 0; p + 1 < numPoints; ++p)
     {
         const int a = pointAt[(size_t) p], b = pointAt[(size_t) p + 1];
-        if (b <= a)
-            continue;
-        const int first = factorNow * a / 2, count = factorNow * (b - a) / 2;
-        BandLoop piece = loop;
-        piece.samples = loop.samples + first;
-        piece.harmonics = loop.harmonics == nullptr ? nullptr : loop.harmonics + first;
-        piece.numSamples = count;
-        piece.rampStart = loop.rampStart + loop.rampStride * first;
-        const float driveA = driveAtPoint[(size_t) p], driveB = driveAtPoint[(size_t) p + 1];
-        piece.gStep = (driveB - driveA) / (float) (factorNow * (b - a));
-        piece.g0 = driveA - piece.gStep * (float) (factorNow * a);
-        runBandLoop (piece, sums);
+        const float step = (driveAtPoint[(size_t) p + 1] - driveAtPoint[(size_t) p]) / (float) (factor * (b - a));
+        const float first = driveAtPoint[(size_t) p] + step; // at j = factor a + 1
+        for (int i = factor * a / 2, n = 0; i < factor * b / 2; ++i, ++n)
+        {
+            even[i] = first + step * (float) (2 * n);
+            odd[i] = even[i] + step;
+        }
     }
 }
 
@@ -355,10 +408,8 @@ int Band::shape (const Path& with, const std::array<OversampledPhases, 2>& chann
                 continue;
             }
             loop.harmonics = harmonics.even == nullptr ? nullptr : (phase == 0 ? harmonics.even : harmonics.odd);
-            if (followsEnvelope)
-                runFollowingEnvelope (loop, sums);
-            else
-                runBandLoop (loop, sums);
+            loop.drives = followsEnvelope ? driveCurves.getReadPointer (phase) : nullptr;
+            runBandLoop (loop, sums);
         }
     if (inMidSide)
     {

@@ -116,8 +116,9 @@ private:
     // Follows the band's envelope over the sub-block (the channels `path` shapes) and works out
     // the drive at each point where it follows it; false when Dynamics is at zero throughout.
     bool followEnvelope (int numChannels, int length, float driveStart, float driveEnd) noexcept;
-    // Runs the loop in straight pieces of drive between the points followEnvelope set.
-    void runFollowingEnvelope (const BandLoop& loop, BandSums& sums) const noexcept;
+    // Draws the drive of every oversampled sample (each phase's) in straight lines between the
+    // points followEnvelope set.
+    void drawDriveCurves (int factor) noexcept;
 
     std::array<std::unique_ptr<BandOversampler>, kNumOversamplingChoices> oversamplers;
     BandOversampler* oversampler = nullptr; // the one running
@@ -128,10 +129,13 @@ private:
     Glide drive, on, solo, levelGain, mix, dynamicsAmount;
     EnvelopeFollower follower;
     int sinceLastPoint = 0; // samples since the last point where the drive follows the envelope
+    float chunkPeak = 0.0f;  // the loudest detector sample of the chunk under way
+    bool followerIdle = true; // Dynamics was at zero: the follower did not run
     std::vector<int> pointAt; // host samples into the sub-block: the points, and its start and end
     std::vector<float> driveAtPoint;
     int numPoints = 0;
-    int factorNow = 4;
+    juce::AudioBuffer<float> driveCurves; // the even and the odd phase's
+    std::vector<float> detector;          // the rectified signal the follower reads
     bool startingUp = false; // the first sub-block after prepare: see prepare()
     float startingDrive = 1.0f, startingSolo = 1.0f;
     Path path, fadingFrom;

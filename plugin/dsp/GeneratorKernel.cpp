@@ -113,7 +113,14 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     };
     // Two steps per vector of samples starting at sample i, run as two passes over a chunk, so
     // that neither pass needs more constants than there are registers.
-    auto driveAt = [&] (int i) { return steady ? g0 : hn::Add (g0, hn::Mul (gStep, rampIndex (i))); };
+    // The drive of the vector at sample i: steady, on its ramp, or each sample's own (`drives`,
+    // the curve at sample i, when the band's drive follows its envelope).
+    auto driveAt = [&] (int i, const float* drives)
+    {
+        if (steady)
+            return g0;
+        return drives != nullptr ? hn::LoadU (d, drives) : hn::Add (g0, hn::Mul (gStep, rampIndex (i)));
+    };
     auto blendAt = [&] (int i)
     {
         if (steady)
@@ -131,19 +138,19 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     const V steadyInverse = inverseOf (steadyPreGain);
 
     // w = transfer (preGain * x) / preGain
-    auto shape = [&] (int i, const float* samples)
+    auto shape = [&] (int i, const float* samples, const float* drives)
     {
-        const V preGain = steady ? steadyPreGain : hn::Mul (quarter, driveAt (i));
+        const V preGain = steady ? steadyPreGain : hn::Mul (quarter, driveAt (i, drives));
         const V inversePreGain = steady ? steadyInverse : inverseOf (preGain);
         return shaped<type> (d, hn::Mul (preGain, hn::LoadU (d, samples)), inversePreGain);
     };
 
-    auto blendIn = [&] (int i, float* samples, float* harmonics, V w)
+    auto blendIn = [&] (int i, float* samples, float* harmonics, const float* drives, V w)
     {
         const V blend = blendAt (i);
         const V x = hn::LoadU (d, samples);
         const V matched = hn::Mul (matchGain, w);
-        const V wet = loop.match ? matched : hn::Mul (driveAt (i), w);
+        const V wet = loop.match ? matched : hn::Mul (driveAt (i, drives), w);
         const V addedNow = hn::Sub (loop.match ? matched : w, x);
 
         accumulate (dry, x);
@@ -171,7 +178,9 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
             hn::StoreU (hn::Add (hn::LoadU (d, harmonics), hn::Mul (hn::Mul (addedNow, blend), harmonicsScale)), d, harmonics);
     };
 
-    auto shapeVector = [&] (int i, float* samples, float* harmonics) { blendIn (i, samples, harmonics, shape (i, samples)); };
+    auto shapeVector = [&] (int i, float* samples, float* harmonics, const float* drives)
+    { blendIn (i, samples, harmonics, drives, shape (i, samples, drives)); };
+    auto drivesAt = [&loop] (int i) { return loop.drives != nullptr ? loop.drives + i : nullptr; };
 
     // Shaped samples wait here between the passes: 1 KiB stays in L1 next to the samples, and
     // 256 is a multiple of every vector width.
@@ -182,9 +191,9 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     {
         const int end = std::min (start + kChunk, whole);
         for (int i = start; i < end; i += lanes)
-            hn::Store (shape (i, loop.samples + i), d, chunk + (i - start));
+            hn::Store (shape (i, loop.samples + i, drivesAt (i)), d, chunk + (i - start));
         for (int i = start; i < end; i += lanes)
-            blendIn (i, loop.samples + i, loop.harmonics != nullptr ? loop.harmonics + i : nullptr, hn::Load (d, chunk + (i - start)));
+            blendIn (i, loop.samples + i, loop.harmonics != nullptr ? loop.harmonics + i : nullptr, drivesAt (i), hn::Load (d, chunk + (i - start)));
     }
 
     const int i = whole;
@@ -195,10 +204,16 @@ HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
     {
         HWY_ALIGN float samples[HWY_MAX_BYTES / sizeof (float)] = {};
         HWY_ALIGN float harmonics[HWY_MAX_BYTES / sizeof (float)] = {};
+        HWY_ALIGN float drives[HWY_MAX_BYTES / sizeof (float)] = {};
         std::copy_n (loop.samples + i, rest, samples);
         if (loop.harmonics != nullptr)
             std::copy_n (loop.harmonics + i, rest, harmonics);
-        shapeVector (i, samples, loop.harmonics != nullptr ? harmonics : nullptr);
+        if (loop.drives != nullptr) // padded with the last drive: a drive of 0 would divide by 0
+        {
+            std::copy_n (loop.drives + i, rest, drives);
+            std::fill (drives + rest, drives + lanes, loop.drives[i + rest - 1]);
+        }
+        shapeVector (i, samples, loop.harmonics != nullptr ? harmonics : nullptr, loop.drives != nullptr ? drives : nullptr);
         std::copy_n (samples, rest, loop.samples + i);
         if (loop.harmonics != nullptr)
             std::copy_n (harmonics, rest, loop.harmonics + i);
@@ -213,7 +228,7 @@ template <GeneratorType type>
 HWY_INLINE void bandLoop (const BandLoop& loop, BandSums& sums)
 {
     const bool steady = loop.gStep == 0.0f && loop.oStep == 0.0f && loop.mStep == 0.0f && loop.kStep == 0.0f
-                     && loop.lStep == 0.0f && loop.bStep == 0.0f;
+                     && loop.lStep == 0.0f && loop.bStep == 0.0f && loop.drives == nullptr;
     if (loop.untrimmed())
         steady ? bandLoop<type, true, false> (loop, sums) : bandLoop<type, false, false> (loop, sums);
     else

@@ -16,6 +16,7 @@ struct BandLoop
     int rampStart = 1, rampStride = 1;
     GeneratorType type = triode;
     float g0 = 1.0f, gStep = 0.0f; // drive gain ramp: g(j) = g0 + gStep * j
+    const float* drives = nullptr; // when set, each sample's own drive gain, in place of the ramp
     float o0 = 1.0f, oStep = 0.0f; // band on gain ramp
     float m0 = 1.0f, mStep = 0.0f; // mix ramp
     float k0 = 1.0f, kStep = 0.0f; // ramp of how much of the unshaped band stays: 1, or 0 to hear only what is added
@@ -41,7 +42,7 @@ inline void runBandLoopPerSample (const BandLoop& loop, BandSums& sums) noexcept
     for (int i = 0; i < loop.numSamples; ++i)
     {
         const auto j = (float) (loop.rampStart + loop.rampStride * i);
-        const float g = loop.g0 + loop.gStep * j;
+        const float g = loop.drives != nullptr ? loop.drives[i] : loop.g0 + loop.gStep * j;
         const float blend = (loop.o0 + loop.oStep * j) * (loop.m0 + loop.mStep * j);
         const float keep = loop.k0 + loop.kStep * j;
         const float x = loop.samples[i];
