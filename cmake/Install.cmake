@@ -56,9 +56,11 @@ set(CPACK_PACKAGE_NAME ${VX_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Corvane Audio")
 set(CPACK_PACKAGE_CONTACT "Corvane Audio <support@corvane.audio>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-band harmonic saturation plug-in (VST3, LV2, standalone)")
-set(CPACK_PACKAGE_DESCRIPTION "VX Vuruvidad splits the signal into three bands at 200 Hz and 4 kHz and runs
-each band four times oversampled through a Triode, Pentode or Tape harmonic
-generator, with drive, per-band amount, solo, output match and dry/wet mix.
+set(CPACK_PACKAGE_DESCRIPTION "VX Vuruvidad splits the signal into three bands (at 200 Hz and 4 kHz, or
+where the user moves the splits) and runs each band oversampled (4, 8 or 16
+times) through a Triode, Pentode or Tape harmonic generator, with drive, and
+per band an amount, solo, mid/side, level, dry/wet and a drive that can follow
+the band's envelope; an output match, a dry/wet mix and a delta listen.
 
 This package holds the VST3 and LV2 plug-ins, the standalone application and
 vuruvidad-render, which processes audio files offline.")

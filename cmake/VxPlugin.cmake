@@ -72,6 +72,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/editor/PresetBar.cpp
     ${CMAKE_SOURCE_DIR}/plugin/editor/HistoryBar.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
+    ${CMAKE_SOURCE_DIR}/framework/Menus.cpp
     ${CMAKE_SOURCE_DIR}/framework/Editor.cpp
     ${CMAKE_SOURCE_DIR}/framework/NeonBackdrop.cpp
     ${CMAKE_SOURCE_DIR}/framework/ScaledEditor.cpp

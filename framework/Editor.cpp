@@ -444,8 +444,13 @@ void Editor::timerCallback()
 {
     // Only what changed is repainted: the latency readout, and each meter whose bar or readout
     // moved by a pixel or a character. The rest of the window (knobs, frames, backdrop) stays.
-    if (processor.getLatencySamples() != lastLatency)
+    // The tick, not the paint, records the latency asked for: a paint clipped to a meter would
+    // record a value it never drew, and the readout would stay stale.
+    if (const int latency = processor.getLatencySamples(); latency != lastLatency)
+    {
+        lastLatency = latency;
         repaint (0, 0, getWidth(), kTopStrip);
+    }
 
     const float v = juce::jmax (meterSource ? meterSource() : 0.0f, 0.0f);
     meterLevel = v > meterLevel ? v : 0.8f * meterLevel + 0.2f * v;
@@ -514,6 +519,28 @@ juce::String Editor::latencyText (int latencySamples, double sampleRate)
         return "ZERO LATENCY";
     const double ms = sampleRate > 0.0 ? latencySamples * 1000.0 / sampleRate : 0.0;
     return "LATENCY " + (ms < 10.0 ? juce::String (ms, 1) : juce::String (juce::roundToInt (ms))) + " ms";
+}
+
+juce::String Editor::latencyTooltip (int latencySamples, double sampleRate)
+{
+    if (latencySamples <= 0)
+        return "No latency";
+    const double ms = sampleRate > 0.0 ? latencySamples * 1000.0 / sampleRate : 0.0;
+    return "Latency: " + juce::String (latencySamples) + " samples (" + juce::String (ms, 2) + " ms), reported to the host";
+}
+
+juce::Rectangle<int> Editor::latencyReadoutArea() const
+{
+    const int lw = juce::jmin (getWidth(), kLeftPanel);
+    const int titleWidth = title.isEmpty() ? 0 : juce::roundToInt (stringWidth (font (22.0f, true), title));
+    return { lw + titleWidth + 22, 15, 150, 14 };
+}
+
+juce::String Editor::getTooltip()
+{
+    const auto area = latencyReadoutArea().withWidth (juce::roundToInt (stringWidth (font (10.5f, true), latencyText (processor.getLatencySamples(), processor.getSampleRate()))));
+    return area.expanded (2).contains (getMouseXYRelative()) ? latencyTooltip (processor.getLatencySamples(), processor.getSampleRate())
+                                                              : juce::String();
 }
 
 juce::Rectangle<int> Editor::headerSpace() const
@@ -585,13 +612,10 @@ void Editor::paint (juce::Graphics& g)
     g.drawText (title, juce::Rectangle<float> ((float) (lw + 8), 0.0f, (float) juce::jmax (W - lw - 8, 0), (float) juce::jmin (H, 44)),
                 juce::Justification::centredLeft, true);
 
-    lastLatency = processor.getLatencySamples();
     g.setColour (kCream.withAlpha ((juce::uint8) 0x73));
     g.setFont (font (10.5f, true));
-    const float titleWidth = title.isEmpty() ? 0.0f : stringWidth (titleFont, title);
-    g.drawText (latencyText (lastLatency, processor.getSampleRate()),
-                juce::Rectangle<float> ((float) (lw + juce::roundToInt (titleWidth) + 22), 15.0f, 150.0f, 14.0f),
-                juce::Justification::centredLeft, true);
+    g.drawText (latencyText (processor.getLatencySamples(), processor.getSampleRate()),
+                latencyReadoutArea().toFloat(), juce::Justification::centredLeft, true);
 
     const float gridWidth = (float) (columns * kColumnWidth - 12);
     for (const auto& s : sections)

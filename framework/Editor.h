@@ -19,7 +19,8 @@ namespace vx
 // "[" + optional prefix ("=" drop-down, "~" inverted/cycling, "|" fader, "?" dimmed) + "id"
 // + optional ">toggleId" + "]". Brackets group cells under one frame.
 class Editor : public juce::AudioProcessorEditor,
-               public juce::Timer
+               public juce::Timer,
+               public juce::TooltipClient
 {
 public:
     static constexpr int kColumnWidth = 104;
@@ -85,9 +86,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    // Over the latency readout: the latency in samples and in ms to two decimals.
+    juce::String getTooltip() override;
 
     // The readout beside the title: "ZERO LATENCY", "LATENCY 2.7 ms", "LATENCY 20 ms".
     static juce::String latencyText (int latencySamples, double sampleRate);
+    static juce::String latencyTooltip (int latencySamples, double sampleRate);
+    // Where the readout is drawn.
+    juce::Rectangle<int> latencyReadoutArea() const;
     // The header's free strip: from past the widest latency readout to the power button, at the
     // button's height. Products put their own header controls there.
     juce::Rectangle<int> headerSpace() const;
@@ -107,7 +113,7 @@ public:
     std::unique_ptr<juce::ParameterAttachment> powerAttachment;
     juce::Rectangle<int> knobArea;
     juce::Image logo;
-    int lastLatency = -1;
+    int lastLatency = -1; // the latency the timer last had the readout repainted for
     juce::String title;
     juce::String meterLabel;
     std::function<float()> meterSource;

@@ -1,7 +1,9 @@
 #include "ScaledEditor.h"
 
+#include "Menus.h"
 #include "Palette.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace vx
@@ -42,14 +44,12 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEdi
     sizeButton.onClick = [this]
     {
         // Without a display every size is offered.
-        juce::Component::SafePointer<ScaledEditor> safe (this);
-        sizeMenu (screenArea().value_or (juce::Rectangle<int> (1 << 20, 1 << 20)))
-            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton),
-                            [safe] (int chosen)
-                            {
-                                if (safe != nullptr && chosen > 0)
-                                    safe->chooseSize (chosen);
-                            });
+        showMenu (sizeMenu (screenArea().value_or (juce::Rectangle<int> (1 << 20, 1 << 20))), sizeButton,
+                  [this] (int chosen)
+                  {
+                      if (chosen > 0)
+                          chooseSize (chosen);
+                  });
     };
     addAndMakeVisible (sizeButton);
 
@@ -85,7 +85,7 @@ int topBarHeightAt (float scale) { return juce::roundToInt ((float) ScaledEditor
 
 int ScaledEditor::topBarHeight() const noexcept
 {
-    return topBarHeightAt (scale);
+    return topBarHeightAt (shownScale);
 }
 
 juce::Point<int> ScaledEditor::windowSizeAt (float s) const
@@ -150,16 +150,28 @@ void ScaledEditor::parentHierarchyChanged()
 void ScaledEditor::apply()
 {
     applying = true;
-    const int bar = topBarHeight();
     inner->setBounds (0, 0, inner->getWidth(), inner->getHeight());
     holder.setBounds (inner->getLocalBounds());
-    holder.setTransform (juce::AffineTransform::scale (scale).translated (0.0f, (float) bar));
     sizeButton.setButtonText (juce::String (percent()) + "%");
     const auto window = windowSizeAt (scale);
     setBounds (getX(), getY(), window.x, window.y);
     resized(); // the bar may have grown while the width stayed
     sizeButton.toFront (false);
     applying = false;
+}
+
+float ScaledEditor::scaleFilling (int width, int height) const
+{
+    const float w = (float) juce::jmax (1, inner->getWidth()), h = (float) juce::jmax (1, inner->getHeight());
+    const float bar = (float) kTopBar;
+    // The bar keeps its height up to 100 % and grows in proportion above it.
+    const float byHeight = (float) height >= h + bar ? (float) height / (h + bar) : ((float) height - bar) / h;
+    return juce::jlimit (0.25f, 4.0f, juce::jmin ((float) width / w, byHeight));
+}
+
+juce::Rectangle<int> ScaledEditor::contentArea() const
+{
+    return holder.getBoundsInParent();
 }
 
 juce::TextEditor* ScaledEditor::openTextField() const
@@ -202,8 +214,18 @@ void ScaledEditor::paint (juce::Graphics& g)
 
 void ScaledEditor::resized()
 {
+    // The size asked for, give or take a host's rounding, shows the chosen scale exactly.
+    const auto asked = windowSizeAt (scale);
+    const bool asAsked = std::abs (getWidth() - asked.x) <= 1 && std::abs (getHeight() - asked.y) <= 1;
+    shownScale = asAsked || getWidth() <= 0 || getHeight() <= 0 ? scale : scaleFilling (getWidth(), getHeight());
+
+    const int bar = topBarHeightAt (shownScale);
+    const float left = asAsked ? 0.0f : std::floor (((float) getWidth() - (float) inner->getWidth() * shownScale) * 0.5f);
+    const float top = asAsked ? 0.0f : std::floor (((float) (getHeight() - bar) - (float) inner->getHeight() * shownScale) * 0.5f);
+    holder.setTransform (juce::AffineTransform::scale (shownScale).translated (juce::jmax (0.0f, left), (float) bar + juce::jmax (0.0f, top)));
+
     // Laid out at 100 % and drawn through the bar's own scale, text and all.
-    const float barScale = juce::jmax (1.0f, scale);
+    const float barScale = juce::jmax (1.0f, shownScale);
     sizeButton.setTransform (juce::AffineTransform::scale (barScale));
     sizeButton.setBounds (juce::roundToInt ((float) getWidth() / barScale) - 50, 4, 44, 18);
 }

@@ -20,7 +20,9 @@ float scaleFromSettingsText (const juce::String& text);
 // every editor built later. A remembered size that does not fit the screen the window opens on
 // gives way to the largest that does (the file keeps the user's choice). The content is drawn
 // through a transform, so text and vectors stay sharp at every size; above 100 % the top bar
-// and its button grow with it.
+// and its button grow with it. A host that keeps the window at another size than the one asked
+// for (an LV2 host whose window does not shrink, a window dragged larger) gets the content
+// scaled to fill it, in proportion and centred.
 class ScaledEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -38,9 +40,13 @@ public:
 
     void apply();
     float getScale() const noexcept { return scale; }
+    // The scale the content is drawn at: getScale(), or what fills a window of another size.
+    float getShownScale() const noexcept { return shownScale; }
+    // Where the content is drawn, in this window.
+    juce::Rectangle<int> contentArea() const;
     // The size the user chose (or the file remembers), which a small screen may not show.
     float getChosenScale() const noexcept { return chosenScale; }
-    // The top bar's height at the current size.
+    // The top bar's height at the size shown.
     int topBarHeight() const noexcept;
     int percent() const noexcept { return juce::roundToInt (scale * 100.0f); }
     juce::AudioProcessorEditor* getContent() const noexcept { return inner.get(); }
@@ -75,11 +81,14 @@ private:
     juce::TextEditor* openTextField() const;
     // The window's size at a scale: the content scaled, under the top bar.
     juce::Point<int> windowSizeAt (float scaleToTry) const;
+    // The largest scale whose content and top bar fit a window of this size.
+    float scaleFilling (int width, int height) const;
     // The usable area of the display the window is on; none without a display.
     std::optional<juce::Rectangle<int>> screenArea() const;
 
     float scale = 1.0f;
     float chosenScale = 1.0f;
+    float shownScale = 1.0f;
     bool applying = false;
     juce::File settings;
 

@@ -70,7 +70,6 @@ inline constexpr HalfBandDesign kStageDesigns[] = {
 inline constexpr int kOversamplingFactors[] = { 4, 8, 16 };
 inline constexpr int kNumOversamplingChoices = 3;
 inline constexpr int kMaxOversamplingFactor = 16;
-inline constexpr int oversamplingFactor (int choice) noexcept { return kOversamplingFactors[choice < 0 ? 0 : (choice > 2 ? 2 : choice)]; }
 inline constexpr int stagesForFactor (int factor) noexcept { return factor >= 16 ? 4 : (factor >= 8 ? 3 : 2); }
 
 // Whole samples of latency at the host's rate for each choice (the same at every sample rate:

@@ -41,7 +41,6 @@ public:
     }
 
     int active() const noexcept { return activeChoice; }
-    Phase currentPhase() const noexcept { return phase; }
 
     // Samples the whole switch keeps the output below full level, from the first faded sample
     // to the last (for a change from steady to `choice`).

@@ -1,6 +1,7 @@
 #include "HarmonicsEditor.h"
 
 #include "framework/Fonts.h"
+#include "framework/Menus.h"
 #include "framework/Palette.h"
 
 #include <algorithm>
@@ -61,18 +62,11 @@ void ChoiceChip::mouseDown (const juce::MouseEvent& e)
         juce::TextButton::mouseDown (e);
         return;
     }
-    menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                          [safe = juce::Component::SafePointer<ChoiceChip> (this)] (int chosen)
-                          {
-                              if (safe != nullptr && chosen > 0)
-                                  safe->choose (chosen - 1);
-                          });
-}
-
-juce::String StereoModeButton::shortName (int mode)
-{
-    static const char* const names[] = { "L/R", "MID", "SIDE", "M/S" };
-    return names[juce::jlimit (0, 3, mode)];
+    vx::showMenu (menu(), *this, [this] (int chosen)
+                  {
+                      if (chosen > 0)
+                          choose (chosen - 1);
+                  });
 }
 
 //==============================================================================

@@ -45,7 +45,6 @@ class StereoModeButton : public ChoiceChip
 public:
     explicit StereoModeButton (juce::RangedAudioParameter& stereoMode) : ChoiceChip (stereoMode, { "L/R", "MID", "SIDE", "M/S" }) {}
 
-    static juce::String shortName (int mode);
     int mode() const noexcept { return choice(); }
 };
 

@@ -1,6 +1,7 @@
 #include "PresetBar.h"
 
 #include "framework/Fonts.h"
+#include "framework/Menus.h"
 #include "framework/Palette.h"
 
 namespace vuruvidad::view
@@ -181,13 +182,12 @@ void PresetBar::mouseDown (const juce::MouseEvent& e)
         return;
     }
     repaint();
-    juce::Component::SafePointer<PresetBar> safe (this);
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()),
-                               [safe] (int chosen)
-                               {
-                                   if (safe != nullptr && chosen != 0)
-                                       safe->menuItemChosen (chosen);
-                               });
+    vx::showMenu (buildMenu(), *this, [this] (int chosen)
+                  {
+                      if (chosen != 0)
+                          menuItemChosen (chosen);
+                  },
+                  juce::PopupMenu::Options().withMinimumWidth (getWidth()));
 }
 
 void PresetBar::step (int direction)

@@ -92,8 +92,6 @@ enum Match { matchOff = 0, matchOn = 1 };
 enum Delta { deltaOff = 0, deltaOn = 1 };
 // What a band shapes: left and right, the mid only, the side only, or mid and side apart.
 enum Stereo { leftRight = 0, midOnly = 1, sideOnly = 2, midAndSide = 3 };
-// The oversampling factor: 4, 8 or 16 times the host's rate.
-enum Oversampling { times4 = 0, times8 = 1, times16 = 2 };
 // Generator types (every band's type and the legacy "mode"): see GeneratorType.
 } // namespace vuruvidad::choices
 
@@ -151,7 +149,6 @@ struct ParameterReadings
     std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo, stereo;
 
     bool isBypassed() const noexcept { return isChosen (bypass, choices::bypassed); }
-    bool isLinked() const noexcept { return isChosen (modelink, choices::linked); }
     bool isMatched() const noexcept { return isChosen (match, choices::matchOn); }
     bool isDelta() const noexcept { return isChosen (delta, choices::deltaOn); }
     bool isBandOff (int band) const noexcept { return isChosen (*bandSwitch[(size_t) band], choices::bandOff); }

@@ -133,12 +133,6 @@ juce::String PresetManager::loadedName() const
     return current.preset.name;
 }
 
-bool PresetManager::loadedIsUserPreset() const
-{
-    std::lock_guard lock (mutex);
-    return ! current.preset.isFactory();
-}
-
 bool PresetManager::isModified() const
 {
     return differsFromLoaded (parameters, currentValues (parameters), loaded());

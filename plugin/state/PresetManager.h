@@ -83,7 +83,6 @@ public:
     // The loaded preset. Any thread but the audio thread.
     Loaded loaded() const;
     juce::String loadedName() const;
-    bool loadedIsUserPreset() const;
     // True when a parameter a preset sets differs from the loaded preset.
     bool isModified() const;
     // Whether these values differ from a loaded preset in a parameter a preset sets.

@@ -153,13 +153,50 @@ TEST (EditorPaint, LatencyReadout)
     EXPECT_EQ (vx::Editor::latencyText (960, 48000.0), "LATENCY 20 ms");
     EXPECT_EQ (vx::Editor::latencyText (61, 0.0), "LATENCY 0.0 ms");
 
-    // The timer repaints the strip when the latency changes; the paint records what it showed.
+    EXPECT_EQ (vx::Editor::latencyTooltip (65, 48000.0), "Latency: 65 samples (1.35 ms), reported to the host");
+    EXPECT_EQ (vx::Editor::latencyTooltip (68, 48000.0), "Latency: 68 samples (1.42 ms), reported to the host");
+    EXPECT_EQ (vx::Editor::latencyTooltip (0, 48000.0), "No latency");
+}
+
+// What the window shows of the readout follows the latency, even when the change lands while
+// the window is busy repainting something else (a meter, every tick during playback).
+TEST (EditorPaint, LatencyReadoutNeverStaysStale)
+{
     EditorFixture f ({ "a" });
-    paintToImage (*f.editor);
-    EXPECT_EQ (f.editor->lastLatency, 0);
-    f.processor.setLatencySamples (512);
-    paintToImage (*f.editor);
-    EXPECT_EQ (f.editor->lastLatency, 512);
+    auto& e = *f.editor;
+    e.stopTimer();
+    f.processor.setRateAndBufferSizeDetails (48000.0, 512);
+    f.processor.setLatencySamples (65);
+    e.timerCallback();
+    e.setVisible (true); // a hidden component asks for no repaint
+    auto* store = new BackingStore (e);
+    e.setCachedComponentImage (store);
+    const auto strip = e.latencyReadoutArea();
+    const auto readoutNow = [&] { return paintToImage (e).getClippedImage (strip); };
+    const auto shownReadout = [&] { return store->image().getClippedImage (strip); };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto at65 = readoutNow();
+
+    for (const int latency : { 61, 0, 512, 61 })
+    {
+        f.processor.setLatencySamples (latency);
+        // Another part of the window (a meter, a knob) repaints first.
+        const auto elsewhere = e.getLocalBounds().removeFromBottom (20);
+        ASSERT_FALSE (elsewhere.intersects (e.getLocalBounds().removeFromTop (vx::Editor::kTopStrip)));
+        store->exposeOnly (elsewhere);
+        e.timerCallback();
+        store->flush();
+        EXPECT_TRUE (same (shownReadout(), readoutNow())) << latency;
+        EXPECT_FALSE (same (shownReadout(), at65)) << latency;
+    }
+    e.setCachedComponentImage (nullptr);
 }
 
 TEST (EditorPaint, BackgroundLogoAndMeters)

@@ -148,6 +148,38 @@ inline juce::Image paintToImage (juce::Component& c)
     return image;
 }
 
+// A window's backing store for a component without one: it keeps what was painted, collects
+// the areas the component asks to repaint, and repaints only those on flush(), as a window
+// system does. What the user sees is image(), not a fresh paint of everything.
+class BackingStore : public juce::CachedComponentImage
+{
+public:
+    explicit BackingStore (juce::Component& c) : owner (c), shown (paintToImage (c)) {}
+
+    void paint (juce::Graphics& g) override { g.drawImageAt (shown, 0, 0); }
+    bool invalidateAll() override { dirty = owner.getLocalBounds(); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { dirty.add (area); return true; }
+    void releaseResources() override {}
+
+    // Repaints `area` as if the window system asked for it (another widget's repaint, say).
+    void exposeOnly (juce::Rectangle<int> area) { dirty.add (area); flush(); }
+    void flush()
+    {
+        if (dirty.isEmpty())
+            return;
+        juce::Graphics g (shown);
+        g.reduceClipRegion (dirty);
+        dirty.clear();
+        owner.paintEntireComponent (g, true);
+    }
+    const juce::Image& image() const noexcept { return shown; }
+
+private:
+    juce::Component& owner;
+    juce::Image shown;
+    juce::RectangleList<int> dirty;
+};
+
 inline juce::File screenshotFolder()
 {
     const juce::File folder (VX_SCREENSHOT_DIR);
