@@ -342,6 +342,7 @@ void Editor::addMiniToggle (const juce::String& controlID, const juce::String& t
     mini.button->setColour (juce::TextButton::buttonOnColourId, kOrange);
     mini.button->setColour (juce::TextButton::textColourOnId, kBg);
     mini.button->setColour (juce::TextButton::textColourOffId, kCream.withAlpha ((juce::uint8) 0x99));
+    mini.button->setTooltip (t->getName (100));
     auto* button = mini.button.get();
     mini.attachment = std::make_unique<juce::ParameterAttachment> (*t, [button] (float v)
     {

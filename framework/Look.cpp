@@ -119,7 +119,16 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hig
 {
     if (! button.getProperties().contains (powerProperty))
     {
-        juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
+        if (button.getHeight() >= 18)
+        {
+            juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
+            return;
+        }
+        // Small chips: their label gets the whole width but a hair, squeezed rather than cut.
+        g.setFont (getTextButtonFont (button, button.getHeight()));
+        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (2, 0), juce::Justification::centred, 1, 0.75f);
         return;
     }
 
@@ -137,6 +146,12 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hig
     g.setColour (button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
     g.setFont (getTextButtonFont (button, button.getHeight()));
     g.drawText (button.getButtonText(), geometry.textArea, juce::Justification::centred, true);
+}
+
+juce::Font Look::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    const float h = (float) buttonHeight;
+    return juce::Font (juce::jmin (16.0f, juce::jmax (h * 0.6f, juce::jmin (10.0f, h * 0.72f))));
 }
 
 void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)

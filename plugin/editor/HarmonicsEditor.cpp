@@ -199,6 +199,26 @@ void HarmonicsEditor::paint (juce::Graphics& g)
     g.fillAll (vx::kBg);
 }
 
+juce::Rectangle<float> HarmonicsEditor::getBandHeaderOutline (int band) const
+{
+    const auto* chip = stereoButtons[(size_t) band].get();
+    if (chip == nullptr || ! chip->isVisible())
+        return {};
+    auto area = chip->getBounds();
+    for (const auto& mini : editor->minis)
+        if (mini.control != nullptr && mini.control->paramID == ids::bandAmount[band] && mini.button->isVisible())
+            area = area.getUnion (mini.button->getBounds());
+    return area.toFloat().expanded (2.5f, 2.5f);
+}
+
+void HarmonicsEditor::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x24));
+    for (int b = 0; b < 3; ++b)
+        if (const auto outline = getBandHeaderOutline (b); ! outline.isEmpty())
+            g.drawRoundedRectangle (outline, outline.getHeight() * 0.5f, 1.0f);
+}
+
 void HarmonicsEditor::resized()
 {
     editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
@@ -217,15 +237,17 @@ void HarmonicsEditor::resized()
     const int right = editor->getWidth() - 12;
     historyBar.setBounds (right - HistoryBar::kWidth, header.getY(), HistoryBar::kWidth, HistoryBar::kHeight);
 
-    // Each band's stereo mode left of its name, on the name's line, as its solo button is right
-    // of it (the band before's solo button reaches a few pixels into this column).
+    // Each band's stereo mode hugs its name on the left, as its solo button does on the right,
+    // so "[L/R] Mid [S]" reads as one band, well apart from the band before.
     for (int b = 0; b < 3; ++b)
         for (auto* control : editor->controls)
             if (control->paramID == ids::bandAmount[b] && stereoButtons[(size_t) b] != nullptr)
             {
-                const auto name = control->label.getBounds();
-                stereoButtons[(size_t) b]->setBounds (name.getX() + kStereoButtonInset, name.getY() + 2, kStereoButtonWidth, 14);
-                stereoButtons[(size_t) b]->setVisible (control->label.isVisible());
+                const auto& label = control->label;
+                const int textWidth = juce::roundToInt (vx::stringWidth (label.getFont(), label.getText()));
+                const int textLeft = label.getBounds().getCentreX() - textWidth / 2;
+                stereoButtons[(size_t) b]->setBounds (textLeft - kStereoButtonGap - kStereoButtonWidth, label.getY() + 2, kStereoButtonWidth, 14);
+                stereoButtons[(size_t) b]->setVisible (label.isVisible());
             }
 
     if (std::any_of (knobs.begin(), knobs.end() - 1, [] (auto* k) { return k == nullptr; }))

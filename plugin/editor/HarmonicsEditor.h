@@ -54,14 +54,18 @@ class HarmonicsEditor : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int kGraphHeight = 230;
-    static constexpr int kStereoButtonInset = 7, kStereoButtonWidth = 26;
+    static constexpr int kStereoButtonGap = 2, kStereoButtonWidth = 26;
     static constexpr int kOversamplingButtonWidth = 36;
 
     HarmonicsEditor (HarmonicsProcessor& processor, vx::Editor* editor);
     ~HarmonicsEditor() override;
 
     void paint (juce::Graphics&) override;
+    // A faint outline around each band's stereo chip, name and solo: one band's controls.
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    // The outline around a band's "[L/R] Name [S]"; empty while the name is hidden.
+    juce::Rectangle<float> getBandHeaderOutline (int band) const;
     // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes (Cmd on macOS).
     bool keyPressed (const juce::KeyPress&) override;
     void timerCallback() override;

@@ -227,11 +227,27 @@ TEST (StereoModeButtons, BesideTheBandNamesAndClickedThroughTheModes)
                 const int textLeft = label.getBounds().getCentreX() - textWidth / 2;
                 EXPECT_LT (area.getRight(), textLeft) << label.getText();
                 EXPECT_EQ (area.getCentreY(), label.getBounds().getY() + 9);
+                // It reads as its own band's: one outline holds the chip, the name and the band's
+                // solo, and no other band's.
+                const auto outline = product.getBandHeaderOutline (b);
+                EXPECT_TRUE (outline.contains (area.toFloat()));
+                EXPECT_TRUE (outline.contains (label.getBounds().toFloat().withSizeKeepingCentre ((float) textWidth, 12.0f)));
+                for (const auto& mini : e.minis)
+                    EXPECT_EQ (outline.contains (mini.button->getBounds().toFloat()), mini.control == control) << label.getText();
+                for (int other = 0; other < 3; ++other)
+                    if (other != b)
+                        EXPECT_FALSE (outline.intersects (product.getBandHeaderOutline (other))) << label.getText();
             }
             for (const auto& mini : e.minis)
             {
                 EXPECT_FALSE (mini.button->getBounds().expanded (1).intersects (area)) << mini.button->getBounds().toString();
+                EXPECT_TRUE (mini.button->getTooltip().endsWith ("Solo")) << mini.button->getTooltip();
             }
+            // Chip and solo labels at least 7 px tall on screen, and the chip's longest label whole.
+            const float shown = sized.window->scaled().getShownScale();
+            for (auto* chip : { static_cast<juce::TextButton*> (&button), e.minis.front().button.get() })
+                EXPECT_GE (e.getLookAndFeel().getTextButtonFont (*chip, chip->getHeight()).getHeight() * shown, 7.0f);
+            EXPECT_LE (vx::stringWidth (e.getLookAndFeel().getTextButtonFont (button, button.getHeight()), "SIDE") * 0.75f, (float) area.getWidth() - 4.0f);
             for (auto* child : product.getChildren())
             {
                 if (child != &button && child != &e && child->isVisible() && child->getWidth() < product.getWidth())
