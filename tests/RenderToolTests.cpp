@@ -372,6 +372,33 @@ TEST_F (RenderTool, ClippingIntoAnIntegerFormatIsReported)
     EXPECT_EQ (err.str(), "");
 }
 
+// A file cut short (a copy stopped half-way) keeps its header's length: it renders what is
+// there, and says how much was read of how much promised. Formats whose length is exact.
+TEST_F (RenderTool, ACutShortInputIsRenderedAndReported)
+{
+    for (const char* name : { "cut.wav", "cut.aiff", "cut.w64" })
+    {
+        SCOPED_TRACE (name);
+        writeAudio (name, { sines ({ 200.0 }, 0.3, 48000.0, 9600), sines ({ 300.0 }, 0.3, 48000.0, 9600) }, 48000);
+        const auto file = dir.getChildFile (name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const auto cutAt = bytes.getSize() - 4 * 2 * 4800 - 2; // half the audio, and half a sample more
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), cutAt));
+
+        ASSERT_EQ (render ({ path (name), path ("out.wav") }), 0) << err.str();
+        const auto read = readAudio (dir.getChildFile ("out.wav")).length();
+        EXPECT_GE (read, 4799u);
+        EXPECT_LE (read, 4800u);
+        EXPECT_NE (err.str().find (std::string ("warning: ") + name + " is shorter than its header says: read " + std::to_string (read) + " of 9600 samples"),
+                   std::string::npos) << err.str();
+    }
+    // A whole file says nothing.
+    writeAudio ("whole.wav", { sines ({ 200.0 }, 0.3, 48000.0, 9600) }, 48000);
+    ASSERT_EQ (render ({ path ("whole.wav"), path ("out.wav") }), 0);
+    EXPECT_EQ (err.str(), "");
+}
+
 TEST_F (RenderTool, BatchInParallelEqualsOneAtATime)
 {
     const int rate = 44100;

@@ -222,6 +222,8 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
         return fail ("cannot write " + shown (job.output) + ": the finished file could not take its name");
 
     r.frames = outputFrames;
+    // A file cut short, or a read that stopped early, is rendered as far as it goes, and said.
+    r.promisedFrames = reader.promisedFrames() > 0 ? std::max (reader.promisedFrames(), reader.lengthInFrames()) : 0;
     r.clippedSamples = writer.clippedSamples();
     for (size_t b = 0; b < r.addedHarmonicsDb.size(); ++b)
         r.addedHarmonicsDb[b] = processor.bandLevelDb[b].load();

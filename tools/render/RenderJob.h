@@ -44,6 +44,7 @@ struct FileResult
     std::string error;                   // empty when the file was written
     int channels = 0, sampleRate = 0;
     int64_t frames = 0;
+    int64_t promisedFrames = 0;          // what the input's header promised, where it is exact
     std::string format;                  // "24-bit FLAC"
     int latency = 0;
     float peakIn = 0.0f, peakOut = 0.0f;

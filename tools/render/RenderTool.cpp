@@ -113,6 +113,15 @@ std::string clipNote (const FileResult& r)
          + " samples above 0 dBFS (peak " + decibels (r.peakOut) + "); lower the drive, turn on match or write 32-bit float\n";
 }
 
+std::string shortInputNote (const FileResult& r)
+{
+    if (r.promisedFrames <= r.frames)
+        return {};
+    return "warning: " + r.input.getFileName().toStdString() + " is shorter than its header says: read "
+         + std::to_string (r.frames) + " of " + std::to_string (r.promisedFrames) + " samples; the output holds the "
+         + std::to_string (r.frames) + " read\n";
+}
+
 juce::var jsonNumber (double value)
 {
     return std::isfinite (value) ? juce::var (value) : juce::var(); // JSON has no infinities
@@ -138,6 +147,8 @@ juce::var toJson (const FileResult& r)
     o->setProperty ("peak_in_dbfs", jsonNumber (std::log10 ((double) r.peakIn) * 20.0));
     o->setProperty ("peak_out_dbfs", jsonNumber (std::log10 ((double) r.peakOut) * 20.0));
     o->setProperty ("clipped_samples", (juce::int64) r.clippedSamples);
+    if (r.promisedFrames > r.frames)
+        o->setProperty ("promised_samples", (juce::int64) r.promisedFrames);
     auto* harmonics = new juce::DynamicObject();
     const char* bands[] = { "low", "mid", "high" };
     for (size_t b = 0; b < 3; ++b)
@@ -386,7 +397,7 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (! r.ok())
             console.fileDone ({}, "vuruvidad-render: " + r.error + "\n");
         else
-            console.fileDone (o.json ? std::string() : summaryLine (r), clipNote (r));
+            console.fileDone (o.json ? std::string() : summaryLine (r), shortInputNote (r) + clipNote (r));
     };
 
     if (o.snapshot != juce::File())

@@ -133,6 +133,29 @@ std::string supportedExtensions()
 }
 
 //==============================================================================
+namespace
+{
+// A cut-short WAV, W64 or AIFF keeps its header's sizes; libsndfile reads what is there and logs
+// what the header said: a frame count (AIFF's COMM, a "fact" chunk) or the data chunk's size
+// beside the size found ("data : 192000 (should be 95979)").
+int64_t promisedFramesFromLog (SNDFILE* file, const SF_INFO& info)
+{
+    const int codec = info.format & SF_FORMAT_SUBMASK;
+    if (codec == SF_FORMAT_VORBIS || codec == SF_FORMAT_OPUS || codec == SF_FORMAT_MPEG_LAYER_III)
+        return 0; // the length of a lossy stream is an estimate
+    char log[8192] = {};
+    sf_command (file, SFC_GET_LOG_INFO, log, sizeof (log));
+    std::cmatch found;
+    if (std::regex_search (log, found, std::regex (R"((?:^|\n) *[Ff]rames *: *(\d+))")))
+        return std::max<int64_t> (info.frames, std::stoll (found[1].str()));
+    std::cmatch align;
+    if (std::regex_search (log, found, std::regex (R"((?:^|\n)data *: *(\d+) *\(should be \d+\))"))
+        && std::regex_search (log, align, std::regex (R"(Block Align *: *(\d+))")) && std::stoll (align[1].str()) > 0)
+        return std::max<int64_t> (info.frames, std::stoll (found[1].str()) / std::stoll (align[1].str()));
+    return info.frames;
+}
+} // namespace
+
 SoundFileReader::~SoundFileReader()
 {
     if (file != nullptr)
@@ -161,6 +184,7 @@ std::optional<std::string> SoundFileReader::open (const std::string& path, const
     rate = info.samplerate;
     frames = info.frames;
     storedWidth = widthOfSubformat (info.format & SF_FORMAT_SUBMASK);
+    promised = promisedFramesFromLog (file, info);
     return std::nullopt;
 }
 

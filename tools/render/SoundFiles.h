@@ -46,6 +46,9 @@ public:
     int channels() const { return numChannels; }
     int sampleRate() const { return rate; }
     int64_t lengthInFrames() const { return frames; } // may be an estimate for lossy files
+    // The frames the file's header promises: more than lengthInFrames() when the file was cut
+    // short (libsndfile then reads what is there); 0 where the length is only an estimate.
+    int64_t promisedFrames() const { return promised; }
     SampleWidth width() const { return storedWidth; }  // none where the format has no bit depth
 
     // Reads up to `count` frames interleaved; returns the number read (0 at the end).
@@ -54,7 +57,7 @@ public:
 private:
     SNDFILE* file = nullptr;
     int numChannels = 0, rate = 0;
-    int64_t frames = 0;
+    int64_t frames = 0, promised = 0;
     SampleWidth storedWidth = SampleWidth::none;
 };
 
