@@ -354,6 +354,30 @@ TEST_P (Hosted, HostBypassIsThePluginsOwnBypass)
         << "the bypassed output is delayed by the latency, not the input itself";
 }
 
+// The plug-in's own "Bypass" (the editor's button, automation, a session) stays on while the
+// host leaves its bypass alone: in LV2 only a change of the host's "enabled" port moves it.
+TEST_P (Hosted, ThePluginsBypassStaysWhileTheHostsIsUntouched)
+{
+    const int block = 256;
+    auto plugin = load (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    HarmonicsProcessor reference;
+    runOnceThenPrepare (*plugin, block, &reference);
+    applySettings (*plugin);
+    applySettings (reference);
+    auto* bypass = byName (*plugin, "Bypass");
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+    reference.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+
+    std::vector<std::vector<float>> hostedOut { testSignal (24000, 0), testSignal (24000, 1) };
+    auto inProcessOut = hostedOut;
+    hostedOut = testing_support::process (*plugin, hostedOut, block);
+    inProcessOut = testing_support::process (reference, inProcessOut, block);
+    EXPECT_LT (largestDifference (hostedOut, inProcessOut, (size_t) block), 1e-6f);
+    EXPECT_EQ (bypass->getValue(), 1.0f);
+}
+
 TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
 {
     for (int block : { 512, 100 })
