@@ -75,6 +75,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/framework/Menus.cpp
     ${CMAKE_SOURCE_DIR}/framework/Editor.cpp
     ${CMAKE_SOURCE_DIR}/framework/NeonBackdrop.cpp
+    ${CMAKE_SOURCE_DIR}/framework/RepaintFallback.cpp
     ${CMAKE_SOURCE_DIR}/framework/ScaledEditor.cpp
     ${CMAKE_SOURCE_DIR}/framework/ValueChip.cpp)
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RepaintFallback.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -86,6 +88,9 @@ private:
     // The usable area of the display the window is on; none without a display.
     std::optional<juce::Rectangle<int>> screenArea() const;
 
+   #if JUCE_WINDOWS
+    RepaintFallback repaintFallback { *this }; // a display whose vertical blank never signals
+   #endif
     float scale = 1.0f;
     float chosenScale = 1.0f;
     float shownScale = 1.0f;

@@ -11,6 +11,12 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     return new HarmonicsProcessor();
 }
 
+// The processor's window is made here, with the plug-in, so the processor knows nothing of it.
+juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
+{
+    return vuruvidad::view::createEditor (*this);
+}
+
 namespace vuruvidad::view
 {
 juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::File scaleSettings)

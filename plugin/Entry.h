@@ -4,8 +4,8 @@
 
 class HarmonicsProcessor;
 
-// Where the plug-in and its window are made: the wrappers call createPluginFilter(), the
-// processor calls createEditor().
+// Where the plug-in and its window are made: the wrappers call createPluginFilter(), and
+// HarmonicsProcessor::createEditor(), defined beside it, calls createEditor().
 namespace vuruvidad::view
 {
 // The window the host receives; `scaleSettings` is where the window size is remembered

@@ -1,6 +1,5 @@
 #include "Processor.h"
 
-#include "plugin/Entry.h"
 #include "plugin/dsp/Finite.h"
 
 #include <algorithm>
@@ -53,11 +52,6 @@ void HarmonicsProcessor::releaseResources() {}
 juce::AudioProcessorParameter* HarmonicsProcessor::getBypassParameter() const
 {
     return parameters.getParameter (ids::bypass);
-}
-
-juce::AudioProcessorEditor* HarmonicsProcessor::createEditor()
-{
-    return vuruvidad::view::createEditor (*this);
 }
 
 bool HarmonicsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -12,7 +12,7 @@ jobs="$(nproc)"
 toolchain="$root/cmake/windows/mingw-w64.cmake"
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine xvfb xauth zip
-          dpkg-dev cmake ninja-build ccache pkg-config juce-modules-source libgtest-dev openbox x11-utils imagemagick)
+          dpkg-dev cmake ninja-build ccache pkg-config juce-modules-source libgtest-dev openbox x11-utils imagemagick xdotool)
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 missing=()

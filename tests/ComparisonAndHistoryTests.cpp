@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// The preset room's rules, the A/B slots and the undo history, as the editor and the host use
+// The preset manager's rules, the A/B slots and the undo history, as the editor and the host use
 // them.
 using namespace testing_support;
 using namespace vuruvidad;
@@ -49,7 +49,7 @@ void switchInEditor (HarmonicsProcessor& p, int slot)
 
 // The parameters a preset leaves alone come from one list: loading leaves them as they are and
 // "modified" passes them by. The program list and the arrows step as before.
-TEST (PresetRoom, OneListOfWhatAPresetLeavesAlone)
+TEST (PresetManager, OneListOfWhatAPresetLeavesAlone)
 {
     HarmonicsProcessor p;
     juce::StringArray leftAlone;
@@ -87,7 +87,7 @@ TEST (PresetRoom, OneListOfWhatAPresetLeavesAlone)
 
 // The room tells its listeners when the loaded preset or its modified mark changes, host
 // automation included (at the editor's next poll), and not otherwise.
-TEST (PresetRoom, TellsWhenTheLoadedPresetOrItsMarkChanges)
+TEST (PresetManager, TellsWhenTheLoadedPresetOrItsMarkChanges)
 {
     HarmonicsProcessor p;
     struct Counter : PresetManager::Listener

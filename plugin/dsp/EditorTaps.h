@@ -1,7 +1,5 @@
 #pragma once
 
-#include "plugin/state/Parameters.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -16,6 +14,7 @@ namespace vuruvidad
 class EditorTaps
 {
 public:
+    static constexpr int kNumBands = 3; // Low, Mid, High, as the crossover splits them
     static constexpr int kRingSize = 8192;
     static constexpr int kRingMask = kRingSize - 1;
     using TapRing = std::array<std::atomic<float>, kRingSize>;
@@ -28,7 +27,7 @@ public:
     std::atomic<int> ringWritePos { 0 };
     // Open graphs: the audio thread computes the added harmonics only while there is one.
     std::atomic<int> graphReaders { 0 };
-    std::array<std::atomic<float>, ids::numBands> bandLevelDb;
+    std::array<std::atomic<float>, kNumBands> bandLevelDb;
     std::atomic<double> currentSampleRate { 48000.0 };
 
     bool graphIsOpen() const noexcept { return graphReaders.load (std::memory_order_relaxed) > 0; }

@@ -31,7 +31,7 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    // Shows the loaded preset as the preset room has it; the room calls it when that changes.
+    // Shows the loaded preset as the preset manager has it; the manager calls it when that changes.
     void refresh();
 
     // Steps through the list, wrapping at both ends.

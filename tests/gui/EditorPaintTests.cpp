@@ -329,17 +329,50 @@ TEST (NeonBackdrop, RenderedOnceAndReusedUntilResized)
     EXPECT_FALSE (e.backdropCache.isValid());
 }
 
+// The sample pictures (written for a look) show what every editor shows: the title in cyan,
+// the latency readout, each knob, and with the neon backdrop a background that is not plain.
 TEST (EditorPaint, SampleEditorPictures)
 {
+    std::vector<juce::Image> images;
     for (bool withNeon : { false, true })
     {
+        SCOPED_TRACE (withNeon ? "neon" : "plain");
         std::unique_ptr<ScopedNeon> neon (withNeon ? new ScopedNeon() : nullptr);
         EditorFixture f ({ "!power", "#Tone", "[a", "onoff]", "?b", "~drive3", "=abc", "#Band", "c>bandon", "|d", "*Reset:a,b,c,d" });
         f.editor->addMiniToggle ("c", "onoff", "S");
         f.processor.set ("bandon", 1.0f);
         f.processor.setLatencySamples (61);
-        const auto image = paintToImage (*f.editor);
+        auto& e = *f.editor;
+        const auto image = paintToImage (e);
         savePng (image, withNeon ? "generic-editor-neon.png" : "generic-editor.png");
-        EXPECT_EQ (image.getWidth(), f.editor->getWidth());
+        images.push_back (image);
+
+        const auto count = [&image] (juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
+        {
+            int n = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    n += test (image.getPixelAt (x, y)) ? 1 : 0;
+            return n;
+        };
+        const auto cyan = [] (juce::Colour c) { return c.getGreen() > 180 && c.getBlue() > 160 && c.getRed() < 90; };
+        const auto light = [] (juce::Colour c) { return c.getBrightness() > 0.35f; };
+        EXPECT_GT (count ({ vx::Editor::kLeftPanel + 8, 8, 60, 28 }, cyan), 60) << "the title";
+        EXPECT_GT (count (e.latencyReadoutArea().withWidth (70), light), 40) << "the latency readout";
+        for (auto* c : e.controls)
+        {
+            if (c->slider != nullptr && c->slider->isVisible()) // a knob, or a fader's slim track
+            {
+                EXPECT_GT (count (c->slider->getBounds().reduced (4), [] (juce::Colour col) { return col != vx::kBg; }),
+                           c->slider->getWidth() * c->slider->getHeight() / 24) << c->paramID;
+            }
+        }
     }
+    // The neon backdrop shows behind the controls.
+    const auto area = images[0].getBounds().withTrimmedLeft (vx::Editor::kLeftPanel).withTrimmedTop (vx::Editor::kTopStrip);
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            differing += images[0].getPixelAt (x, y) != images[1].getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, area.getWidth() * area.getHeight() / 4 / 10);
 }

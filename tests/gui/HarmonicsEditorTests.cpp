@@ -235,8 +235,12 @@ TEST (StereoModeButtons, BesideTheBandNamesAndClickedThroughTheModes)
                 for (const auto& mini : e.minis)
                     EXPECT_EQ (outline.contains (mini.button->getBounds().toFloat()), mini.control == control) << label.getText();
                 for (int other = 0; other < 3; ++other)
+                {
                     if (other != b)
+                    {
                         EXPECT_FALSE (outline.intersects (product.getBandHeaderOutline (other))) << label.getText();
+                    }
+                }
             }
             for (const auto& mini : e.minis)
             {

@@ -182,9 +182,13 @@ TEST (ScaledWindow, FillsTheWindowTheHostGives)
         // Around the content, the background; inside it, the editor.
         const auto image = paintToImage (scaled);
         if (content.getX() > 2)
+        {
             EXPECT_EQ (image.getPixelAt (content.getX() / 2, content.getCentreY()), vx::kBg);
+        }
         if (c.height - content.getBottom() > 2)
+        {
             EXPECT_EQ (image.getPixelAt (content.getCentreX(), (content.getBottom() + c.height) / 2), vx::kBg);
+        }
         const auto logo = content.getPosition() + (juce::Point<float> (95.0f, 110.0f) * scaled.getShownScale()).roundToInt();
         EXPECT_NE (image.getPixelAt (logo.x, logo.y), vx::kBg);
     }
