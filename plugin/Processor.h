@@ -27,6 +27,7 @@ class HarmonicsProcessor : public juce::AudioProcessor
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
     static_assert (kNumBands == vuruvidad::EditorTaps::kNumBands);
+    static_assert (std::size (vuruvidad::choices::oversamplingNames) == vuruvidad::kNumOversamplingChoices);
     static constexpr int kRingSize = vuruvidad::EditorTaps::kRingSize;
     static constexpr int kRingMask = vuruvidad::EditorTaps::kRingMask;
     static constexpr int kMinBlockSize = 16;

@@ -146,6 +146,32 @@ TEST (Comparison, SwitchAndCopy)
     EXPECT_EQ (p.comparison.active(), Comparison::B);
 }
 
+// "Differs" is one measure for the preset mark, A/B and the history: a value back from a host's
+// normalised float a hair off is the same value everywhere; one step of a knob differs everywhere.
+TEST (PresetManager, OneMeasureOfDifferenceForPresetsSlotsAndHistory)
+{
+    struct Case { const char* id; float nudge; bool differs; };
+    for (const auto& c : { Case { ids::lowsplit, 1.0e-7f, false }, Case { ids::drive, 2.0e-7f, false }, Case { ids::mix, 1.0e-7f, false },
+                           Case { ids::lowsplit, 2.0e-3f, true }, Case { ids::drive, 0.1f / 24.0f, true }, Case { ids::mix, 0.1f / 100.0f, true } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " + " + juce::String (c.nudge));
+        HarmonicsProcessor p;
+        p.presets.apply (factoryNamed (p, "Bus Glue"));
+        p.comparison.copyToOther();
+        p.history.clear();
+        ASSERT_FALSE (p.presets.isModified());
+        ASSERT_FALSE (p.comparison.slotsDiffer());
+
+        auto* param = p.parameters.getParameter (c.id);
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (param->getValue() + (param->getValue() > 0.5f ? -c.nudge : c.nudge)); // inside the range
+        param->endChangeGesture();
+        EXPECT_EQ (p.presets.isModified(), c.differs);
+        EXPECT_EQ (p.comparison.slotsDiffer(), c.differs);
+        EXPECT_EQ (p.history.size(), c.differs ? 1u : 0u);
+    }
+}
+
 // A session keeps both slots and which one plays, in any locale; a session from before A/B
 // gives both slots its settings.
 TEST (Comparison, SessionsKeepBothSlots)

@@ -22,9 +22,20 @@ float lowMeterValue (float levelDb)
 }
 
 //==============================================================================
-ChoiceChip::ChoiceChip (juce::RangedAudioParameter& p, juce::StringArray names)
+namespace
+{
+juce::StringArray shortForms (const juce::StringArray& names, const std::function<juce::String (const juce::String&)>& shortForm)
+{
+    juce::StringArray shown;
+    for (const auto& name : names)
+        shown.add (shortForm ? shortForm (name) : name);
+    return shown;
+}
+} // namespace
+
+ChoiceChip::ChoiceChip (juce::AudioParameterChoice& p, std::function<juce::String (const juce::String&)> shortForm)
     : parameter (p),
-      shortNames (std::move (names)),
+      shortNames (shortForms (p.choices, shortForm)),
       attachment (p, [this] (float value)
                   {
                       shown = juce::jlimit (0, shortNames.size() - 1, juce::roundToInt (value));
@@ -49,9 +60,8 @@ void ChoiceChip::choose (int index)
 juce::PopupMenu ChoiceChip::menu() const
 {
     juce::PopupMenu m;
-    const auto& choices = dynamic_cast<juce::AudioParameterChoice&> (parameter).choices;
-    for (int i = 0; i < choices.size(); ++i)
-        m.addItem (i + 1, choices[i], true, i == shown);
+    for (int i = 0; i < parameter.choices.size(); ++i)
+        m.addItem (i + 1, parameter.choices[i], true, i == shown);
     return m;
 }
 
@@ -70,6 +80,11 @@ void ChoiceChip::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+juce::AudioParameterChoice& HarmonicsEditor::choiceParameter (const char* id) const
+{
+    return *dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (id));
+}
+
 HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
     : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p), presetBar (p), historyBar (p)
 {
@@ -152,13 +167,12 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
 
     for (int b = 0; b < 3; ++b)
     {
-        stereoButtons[(size_t) b] = std::make_unique<StereoModeButton> (*processor.parameters.getParameter (ids::bandStereo[b]));
+        stereoButtons[(size_t) b] = std::make_unique<StereoModeButton> (choiceParameter (ids::bandStereo[b]));
         stereoButtons[(size_t) b]->setWantsKeyboardFocus (false);
         addAndMakeVisible (*stereoButtons[(size_t) b]);
     }
 
-    oversamplingButton = std::make_unique<ChoiceChip> (*processor.parameters.getParameter (ids::oversampling),
-                                                       juce::StringArray { "4x", "8x", "16x" });
+    oversamplingButton = std::make_unique<ChoiceChip> (choiceParameter (ids::oversampling));
     oversamplingButton->setWantsKeyboardFocus (false);
     addAndMakeVisible (*oversamplingButton);
 
@@ -297,12 +311,11 @@ void HarmonicsEditor::timerCallback()
 // Cheap: a button repaints only when its text or state changes.
 void HarmonicsEditor::refresh()
 {
-    static const char* const typeNames[] = { "Triode", "Pentode", "Tape" };
     for (size_t b = 0; b < 3; ++b)
         if (auto* param = modeParams[b])
         {
-            const int type = juce::jlimit (0, 2, juce::roundToInt (param->convertFrom0to1 (param->getValue())));
-            modeButtons[b].setButtonText (typeNames[type]);
+            const int type = juce::jlimit (0, (int) std::size (choices::typeNames) - 1, juce::roundToInt (param->convertFrom0to1 (param->getValue())));
+            modeButtons[b].setButtonText (choices::typeNames[type]);
         }
     if (linkParam != nullptr)
         linkButton.setToggleState (linkParam->getValue() < 0.5f, juce::dontSendNotification);

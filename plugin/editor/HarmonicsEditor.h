@@ -19,13 +19,13 @@ juce::String bandLevelText (float levelDb);
 // The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
 float lowMeterValue (float levelDb);
 
-// A parameter's choice on a small button: a click moves to the next, a right-click (or
-// Ctrl-click) opens a menu of them all. Each change is one gesture. Lit (cyan text) when not the
-// first choice.
+// A choice parameter on a small button showing the choice's name (or a short form of it): a
+// click moves to the next, a right-click (or Ctrl-click) opens a menu of them all. Each change is
+// one gesture. Lit (cyan text) when not the first choice.
 class ChoiceChip : public juce::TextButton
 {
 public:
-    ChoiceChip (juce::RangedAudioParameter& parameter, juce::StringArray shortNames);
+    ChoiceChip (juce::AudioParameterChoice& parameter, std::function<juce::String (const juce::String&)> shortForm = {});
 
     int choice() const noexcept { return shown; }
     void choose (int index);
@@ -33,17 +33,18 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
-    juce::RangedAudioParameter& parameter;
+    juce::AudioParameterChoice& parameter;
     const juce::StringArray shortNames;
     juce::ParameterAttachment attachment;
     int shown = 0;
 };
 
-// A band's stereo mode, left of its name: "L/R", "MID", "SIDE" or "M/S".
+// A band's stereo mode, left of its name, its choice in capitals: "L/R", "MID", "SIDE" or "M/S".
 class StereoModeButton : public ChoiceChip
 {
 public:
-    explicit StereoModeButton (juce::RangedAudioParameter& stereoMode) : ChoiceChip (stereoMode, { "L/R", "MID", "SIDE", "M/S" }) {}
+    explicit StereoModeButton (juce::AudioParameterChoice& stereoMode)
+        : ChoiceChip (stereoMode, [] (const juce::String& name) { return name.toUpperCase(); }) {}
 
     int mode() const noexcept { return choice(); }
 };
@@ -83,6 +84,8 @@ public:
     ChoiceChip& getOversamplingButton() noexcept { return *oversamplingButton; }
 
 private:
+    juce::AudioParameterChoice& choiceParameter (const char* id) const;
+
     HarmonicsProcessor& processor;
     std::unique_ptr<vx::Editor> editor;
     HarmonicsGraph graph;

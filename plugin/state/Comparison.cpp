@@ -47,12 +47,7 @@ Comparison::Contents Comparison::waiting() const
 
 bool Comparison::slotsDiffer() const
 {
-    const auto values = currentValues (parameters);
-    const auto slot = waiting();
-    for (size_t i = 0; i < values.size(); ++i)
-        if (! presetLeavesAlone (i) && values[i] != slot.values[i])
-            return true;
-    return false;
+    return valuesDiffer (parameters, currentValues (parameters), waiting().values, presetSets);
 }
 
 Comparison::Note Comparison::note() const

@@ -66,7 +66,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         params.add (std::make_unique<SwitchParameter> (juce::ParameterID { id, 1 }, name, choiceNames, 0));
     };
 
-    const juce::StringArray types { "Triode", "Pentode", "Tape" };
+    const juce::StringArray types (choices::typeNames, (int) std::size (choices::typeNames));
 
     addFloat (ids::drive, "Drive", 0.0f, 24.0f, 0.1f, 0.0f, "dB");
     addFloat (ids::low, "Low", 0.0f, 200.0f, 1.0f, 100.0f, "%");
@@ -102,11 +102,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addSplit (ids::highsplit, "High Split", 1000.0f, 16000.0f, 4000.0f);
     addSwitch (ids::delta, "Delta", { "Off", "On" });
     for (int b = 0; b < ids::numBands; ++b)
-        addChoice (ids::bandStereo[b], juce::String (bandNames[b]) + " Stereo", { "L/R", "Mid", "Side", "M/S" });
+        addChoice (ids::bandStereo[b], juce::String (bandNames[b]) + " Stereo",
+                   juce::StringArray (choices::stereoNames, (int) std::size (choices::stereoNames)));
     // A quality setting, not a performance control: each change moves the latency the host
     // compensates and plays a short silent switch, so hosts offer it no automation lane.
     params.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::oversampling, 1 }, "Oversampling",
-                                                              juce::StringArray { "4x", "8x", "16x" }, 0,
+                                                              juce::StringArray (choices::oversamplingNames, (int) std::size (choices::oversamplingNames)), 0,
                                                               juce::AudioParameterChoiceAttributes().withAutomatable (false)));
     // A trim reads with its sign ("+2.0", "-3.5", "0.0"); Dynamics too ("+60", "-40").
     auto signedText = [] (int decimals)

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 // Parameter IDs: keys of the parameter tree, of saved sessions and of every editor binding.
@@ -93,6 +94,11 @@ enum Delta { deltaOff = 0, deltaOn = 1 };
 // What a band shapes: left and right, the mid only, the side only, or mid and side apart.
 enum Stereo { leftRight = 0, midOnly = 1, sideOnly = 2, midAndSide = 3 };
 // Generator types (every band's type and the legacy "mode"): see GeneratorType.
+
+// What hosts, sessions' texts and the editor show of each choice, in the order of its values.
+inline constexpr const char* typeNames[] = { "Triode", "Pentode", "Tape" };
+inline constexpr const char* stereoNames[] = { "L/R", "Mid", "Side", "M/S" };
+inline constexpr const char* oversamplingNames[] = { "4x", "8x", "16x" }; // of the host's rate
 } // namespace vuruvidad::choices
 
 namespace vuruvidad

@@ -140,17 +140,7 @@ bool PresetManager::isModified() const
 
 bool PresetManager::differsFromLoaded (const juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const Loaded& preset)
 {
-    if (! preset.reference.has_value())
-        return true;
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        if (presetLeavesAlone (i))
-            continue;
-        const auto& range = tree.getParameter (ids::all[i])->getNormalisableRange();
-        if (std::abs (values[i] - (*preset.reference)[i]) > 1.0e-5f * (range.end - range.start))
-            return true;
-    }
-    return false;
+    return ! preset.reference.has_value() || valuesDiffer (tree, values, *preset.reference, presetSets);
 }
 
 void PresetManager::restore (const Loaded& earlier)

@@ -239,6 +239,25 @@ PresetValues currentValues (const juce::AudioProcessorValueTreeState& tree)
     return eachParameter (tree, [] (const juce::RangedAudioParameter& p) { return p.getValue(); });
 }
 
+bool valuesDiffer (const juce::AudioProcessorValueTreeState& tree, const PresetValues& a, const PresetValues& b,
+                   const std::function<bool (size_t)>& which)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (! which (i))
+            continue;
+        const auto& range = tree.getParameter (ids::all[i])->getNormalisableRange();
+        if (! (std::abs (a[i] - b[i]) <= 1.0e-5f * (range.end - range.start)))
+            return true;
+    }
+    return false;
+}
+
+bool presetSets (size_t index)
+{
+    return ! presetLeavesAlone (index);
+}
+
 std::vector<Preset> factoryPresets (const juce::AudioProcessorValueTreeState& tree)
 {
     std::vector<Preset> bank;

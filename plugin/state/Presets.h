@@ -42,6 +42,15 @@ void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues
 PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree);
 PresetValues currentValues (const juce::AudioProcessorValueTreeState& tree);
 
+// Whether two sets of values differ in a parameter `which` picks: by more than a hundred-
+// thousandth of its range, so a value that went out through a host's normalised float and came
+// back is the same value. Presets (modified or not), A/B (slots alike) and the undo history (a
+// step or none) all measure with this.
+bool valuesDiffer (const juce::AudioProcessorValueTreeState& tree, const PresetValues& a, const PresetValues& b,
+                   const std::function<bool (size_t)>& which);
+// The parameters a preset sets: all but presetLeavesAlone().
+bool presetSets (size_t index);
+
 // Where a parameter sits in PresetValues, or -1.
 int parameterIndex (const juce::String& id);
 

@@ -65,7 +65,8 @@ void UndoHistory::endStep()
         return;
     Step step { *opened, capture() };
     opened.reset();
-    const bool changed = step.before.values != step.after.values || step.before.slot != step.after.slot
+    const bool changed = valuesDiffer (parameters, step.before.values, step.after.values, [] (size_t) { return true; })
+                      || step.before.slot != step.after.slot
                       || step.before.preset.preset.name != step.after.preset.preset.name
                       || step.before.preset.preset.file != step.after.preset.preset.file;
     if (! changed)
