@@ -86,7 +86,7 @@ juce::AudioParameterChoice& HarmonicsEditor::choiceParameter (const char* id) co
 }
 
 HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
-    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p), presetBar (p), historyBar (p)
+    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p.taps, p.parameters), presetBar (p.presets, p.history), historyBar (p.comparison, p.history)
 {
     addAndMakeVisible (*editor);
     addAndMakeVisible (graph);

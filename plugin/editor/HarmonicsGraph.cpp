@@ -25,7 +25,8 @@ juce::String frequencyReadout (double hz)
     return juce::String (juce::roundToInt (hz / 1000.0)) + " kHz";
 }
 
-HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
+HarmonicsGraph::HarmonicsGraph (EditorTaps& t, juce::AudioProcessorValueTreeState& tree)
+    : taps (t), parameters (tree), lowSplit (tree, ids::lowsplit), highSplit (tree, ids::highsplit)
 {
     for (int n = 0; n < kFftSize; ++n)
         window[(size_t) n] = 0.5f - 0.5f * std::cos ((float) n * 6.2831855f * (1.0f / (float) kFftSize));
@@ -39,25 +40,30 @@ HarmonicsGraph::HarmonicsGraph (HarmonicsProcessor& p) : processor (p)
     outputSpectrum.fill (-120.0f);
     harmonicSpectrum.fill (-160.0f);
     fftData.fill (0.0f);
-    splitParameters = { processor.parameters.getParameter (ids::lowsplit), processor.parameters.getParameter (ids::highsplit) };
+    splitParameters = { parameters.getParameter (ids::lowsplit), parameters.getParameter (ids::highsplit) };
     for (int b = 0; b < 3; ++b)
     {
         auto make = [this] (const char* id, const char* shortName, const char* unit)
-        { return std::make_unique<vx::ValueChip> (*processor.parameters.getParameter (id), shortName, unit); };
+        { return std::make_unique<vx::ValueChip> (*parameters.getParameter (id), shortName, unit); };
         bandControls[(size_t) (3 * b)] = make (ids::bandLevel[b], "LVL", "dB");
         bandControls[(size_t) (3 * b + 1)] = make (ids::bandMix[b], "MIX", "%");
         bandControls[(size_t) (3 * b + 2)] = make (ids::bandDynamics[b], "DYN", "%");
     }
     for (auto& chip : bandControls)
         addAndMakeVisible (*chip);
-    processor.graphReaders.fetch_add (1);
+    taps.graphReaders.fetch_add (1);
     startTimer (33);
+}
+
+SplitFrequencies HarmonicsGraph::effectiveSplits() const noexcept
+{
+    return vuruvidad::effectiveSplits (lowSplit.get(), highSplit.get(), taps.currentSampleRate.load (std::memory_order_relaxed));
 }
 
 HarmonicsGraph::~HarmonicsGraph()
 {
     stopTimer();
-    processor.graphReaders.fetch_sub (1);
+    taps.graphReaders.fetch_sub (1);
 }
 
 double HarmonicsGraph::displayFrequency (int point)
@@ -121,22 +127,22 @@ void HarmonicsGraph::timerCallback()
 {
     if (laidOutSplits != std::array<float, 2> { splitX (0), splitX (1) })
         layOutBandControls(); // the rows follow the splits
-    const int pos = processor.ringWritePos.load (std::memory_order_acquire);
-    spectrum (processor.inputRing, pos, inputSpectrum);
-    spectrum (processor.outputRing, pos, outputSpectrum);
-    spectrum (processor.harmonicsRing, pos, harmonicSpectrum);
+    const int pos = taps.ringWritePos.load (std::memory_order_acquire);
+    spectrum (taps.inputRing, pos, inputSpectrum);
+    spectrum (taps.outputRing, pos, outputSpectrum);
+    spectrum (taps.harmonicsRing, pos, harmonicSpectrum);
     repaint();
 }
 
-void HarmonicsGraph::spectrum (const HarmonicsProcessor::TapRing& ring, int writePos, std::array<float, kPoints>& out)
+void HarmonicsGraph::spectrum (const EditorTaps::TapRing& ring, int writePos, std::array<float, kPoints>& out)
 {
     const int start = windowStart (writePos);
     for (int i = 0; i < kFftSize; ++i)
-        fftData[(size_t) i] = ring[(size_t) ((start + i) & HarmonicsProcessor::kRingMask)].load (std::memory_order_relaxed) * window[(size_t) i];
+        fftData[(size_t) i] = ring[(size_t) ((start + i) & EditorTaps::kRingMask)].load (std::memory_order_relaxed) * window[(size_t) i];
     std::fill (fftData.begin() + kFftSize, fftData.end(), 0.0f);
     fft.performFrequencyOnlyForwardTransform (fftData.data());
 
-    const double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
+    const double rate = taps.currentSampleRate.load (std::memory_order_relaxed);
     for (int k = 0; k < kPoints; ++k)
     {
         const auto span = binSpanAt (frequencies[(size_t) k], rate);
@@ -244,7 +250,7 @@ void HarmonicsGraph::paint (juce::Graphics& g)
     if (dragged >= 0)
     {
         const float x = splitX (dragged);
-        const auto splits = processor.effectiveSplits();
+        const auto splits = effectiveSplits();
         const auto text = frequencyReadout (dragged == 0 ? splits.low : splits.high);
         const juce::Font font = vx::font (11.0f, true);
         const float width = std::ceil (vx::stringWidth (font, text)) + 12.0f;
@@ -293,7 +299,7 @@ std::array<juce::Rectangle<float>, 3> HarmonicsGraph::bandNameAreas() const noex
 
 float HarmonicsGraph::splitX (int split) const noexcept
 {
-    const auto splits = processor.effectiveSplits();
+    const auto splits = effectiveSplits();
     return xForFrequency (split == 0 ? splits.low : splits.high);
 }
 

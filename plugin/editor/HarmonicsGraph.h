@@ -1,6 +1,10 @@
 #pragma once
 
-#include "plugin/Processor.h"
+#include "plugin/dsp/Crossover.h"
+#include "plugin/dsp/EditorTaps.h"
+#include "plugin/state/Parameters.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include "framework/ValueChip.h"
 
@@ -11,7 +15,7 @@ namespace vuruvidad::view
 // A split frequency as the graph's readout shows it: "212 Hz", "4.3 kHz", "12 kHz".
 juce::String frequencyReadout (double hz);
 
-// Spectra of the input, the output and the added harmonics, from the processor's rings, with
+// Spectra of the input, the output and the added harmonics, from the audio thread's taps, with
 // the two splits as lines the user can drag (a double-click puts one back where it started),
 // and each band's Level, Mix and Dynamics in a row under the band's name.
 class HarmonicsGraph : public juce::Component,
@@ -28,7 +32,7 @@ public:
         int lo, hi;
     };
 
-    explicit HarmonicsGraph (HarmonicsProcessor& processor);
+    HarmonicsGraph (EditorTaps& taps, juce::AudioProcessorValueTreeState& parameters);
     ~HarmonicsGraph() override;
 
     void paint (juce::Graphics&) override;
@@ -61,17 +65,22 @@ public:
     static constexpr int kChipWidth = 62, kChipHeight = 18, kChipGap = 4, kRowTop = 52; // under the names and the legend
 
     // Updates `out` from the 4096 ring samples before writePos.
-    void spectrum (const HarmonicsProcessor::TapRing& ring, int writePos, std::array<float, kPoints>& out);
+    void spectrum (const EditorTaps::TapRing& ring, int writePos, std::array<float, kPoints>& out);
 
     static double displayFrequency (int point);
     static BinSpan binSpan (int point, double sampleRate);
     static BinSpan binSpanAt (double frequency, double sampleRate);
-    static int windowStart (int writePos) { return (writePos + kFftSize) & HarmonicsProcessor::kRingMask; }
+    static int windowStart (int writePos) { return (writePos + kFftSize) & EditorTaps::kRingMask; }
 
     std::array<float, kPoints> inputSpectrum, outputSpectrum, harmonicSpectrum;
 
 private:
-    HarmonicsProcessor& processor;
+    // Where the parameters put the splits at the current sample rate (the audio glides there).
+    SplitFrequencies effectiveSplits() const noexcept;
+
+    EditorTaps& taps;
+    juce::AudioProcessorValueTreeState& parameters;
+    FloatReading lowSplit, highSplit;
     juce::dsp::FFT fft { kFftOrder };
     std::array<float, kFftSize> window;
     std::array<double, kPoints> frequencies; // displayFrequency of each point

@@ -9,7 +9,7 @@ namespace
 const juce::String rightArrow = juce::String::fromUTF8 ("\xe2\x86\x92");
 } // namespace
 
-HistoryBar::HistoryBar (HarmonicsProcessor& p) : processor (p)
+HistoryBar::HistoryBar (Comparison& c, UndoHistory& h) : comparison (c), history (h)
 {
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -36,15 +36,15 @@ HistoryBar::HistoryBar (HarmonicsProcessor& p) : processor (p)
     addAndMakeVisible (undoButton);
     addAndMakeVisible (redoButton);
 
-    processor.history.onChange = [this] { refresh(); };
-    processor.comparison.onChange = [this] { refresh(); };
+    history.onChange = [this] { refresh(); };
+    comparison.onChange = [this] { refresh(); };
     refresh();
 }
 
 HistoryBar::~HistoryBar()
 {
-    processor.history.onChange = nullptr;
-    processor.comparison.onChange = nullptr;
+    history.onChange = nullptr;
+    comparison.onChange = nullptr;
 }
 
 void HistoryBar::resized()
@@ -62,39 +62,39 @@ void HistoryBar::resized()
 
 void HistoryBar::refresh()
 {
-    const int active = processor.comparison.active();
+    const int active = comparison.active();
     for (int slot = 0; slot < 2; ++slot)
         slotButtons[(size_t) slot].setToggleState (slot == active, juce::dontSendNotification);
     copyButton.setButtonText (active == 0 ? "A" + rightArrow + "B" : "B" + rightArrow + "A");
     copyButton.setTooltip (active == 0 ? "Copy A to B" : "Copy B to A");
-    undoButton.setEnabled (processor.history.canUndo());
-    redoButton.setEnabled (processor.history.canRedo());
+    undoButton.setEnabled (history.canUndo());
+    redoButton.setEnabled (history.canRedo());
 }
 
 void HistoryBar::selectSlot (int slot)
 {
     {
-        const UndoHistory::ScopedStep oneStep (processor.history);
-        processor.comparison.select (slot);
+        const UndoHistory::ScopedStep oneStep (history);
+        comparison.select (slot);
     }
     refresh();
 }
 
 void HistoryBar::copyToOther()
 {
-    processor.comparison.copyToOther();
+    comparison.copyToOther();
     refresh();
 }
 
 void HistoryBar::undo()
 {
-    processor.history.undo();
+    history.undo();
     refresh();
 }
 
 void HistoryBar::redo()
 {
-    processor.history.redo();
+    history.redo();
     refresh();
 }
 

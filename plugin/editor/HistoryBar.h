@@ -1,6 +1,8 @@
 #pragma once
 
-#include "plugin/Processor.h"
+#include "plugin/state/UndoHistory.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vuruvidad::view
 {
@@ -13,7 +15,7 @@ public:
     static constexpr int kWidth = 148; // at 100 %
     static constexpr int kHeight = 24;
 
-    explicit HistoryBar (HarmonicsProcessor& processor);
+    HistoryBar (Comparison& comparison, UndoHistory& history);
     ~HistoryBar() override;
 
     void resized() override;
@@ -40,7 +42,8 @@ private:
         bool pointsBack;
     };
 
-    HarmonicsProcessor& processor;
+    Comparison& comparison;
+    UndoHistory& history;
     std::array<juce::TextButton, 2> slotButtons;
     juce::TextButton copyButton;
     ArrowButton undoButton { "Undo", true }, redoButton { "Redo", false };

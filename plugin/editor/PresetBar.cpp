@@ -36,7 +36,7 @@ void drawArrow (juce::Graphics& g, juce::Rectangle<float> area, bool pointsLeft)
 }
 } // namespace
 
-PresetBar::PresetBar (HarmonicsProcessor& p) : processor (p), presets (p.presets)
+PresetBar::PresetBar (PresetManager& p, UndoHistory& h) : presets (p), history (h)
 {
     nameEditor.setFont (vx::font (12.5f, true));
     nameEditor.setJustification (juce::Justification::centred);
@@ -163,7 +163,7 @@ void PresetBar::MessageExpiry::timerCallback()
 
 void PresetBar::load (const Preset& preset)
 {
-    const UndoHistory::ScopedStep oneStep (processor.history);
+    const UndoHistory::ScopedStep oneStep (history);
     presets.apply (preset);
 }
 
@@ -193,7 +193,7 @@ void PresetBar::mouseDown (const juce::MouseEvent& e)
 void PresetBar::step (int direction)
 {
     {
-        const UndoHistory::ScopedStep oneStep (processor.history);
+        const UndoHistory::ScopedStep oneStep (history);
         presets.step (direction);
     }
     refresh();

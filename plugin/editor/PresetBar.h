@@ -1,6 +1,8 @@
 #pragma once
 
-#include "plugin/Processor.h"
+#include "plugin/state/UndoHistory.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -25,7 +27,7 @@ public:
         kResetItem
     };
 
-    explicit PresetBar (HarmonicsProcessor& processor);
+    PresetBar (PresetManager& presets, UndoHistory& history);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -81,8 +83,8 @@ private:
     // Loads a preset as one step of the editor's history.
     void load (const Preset& preset);
 
-    HarmonicsProcessor& processor;
     PresetManager& presets;
+    UndoHistory& history;
     juce::TextEditor nameEditor;
     ClickWatcher clickWatcher { *this };
     bool renamingEntry = false;

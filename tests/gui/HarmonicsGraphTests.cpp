@@ -27,7 +27,7 @@ TEST (Graph, BinSpansAndRingWindows)
 TEST (Graph, SmoothingAndSilence)
 {
     HarmonicsProcessor p;
-    HarmonicsGraph graph (p);
+    HarmonicsGraph graph (p.taps, p.parameters);
     graph.stopTimer();
     HarmonicsProcessor::TapRing ring;
     fillRing (ring, [] (int i) { return 0.5f * std::sin (0.1f * (float) i); });
@@ -73,7 +73,7 @@ TEST (Graph, SinePeaksAtItsDisplayPoint)
 {
     HarmonicsProcessor p;
     p.prepareToPlay (48000.0, 512);
-    HarmonicsGraph graph (p);
+    HarmonicsGraph graph (p.taps, p.parameters);
     graph.stopTimer();
     const auto x = testing_support::sines ({ 1000.0 }, 0.5, 48000.0, 12000);
     testing_support::setParam (p, "drive", 18.0f);
@@ -143,7 +143,7 @@ TEST (Graph, ReadersAndDegenerateSizes)
     }
     EXPECT_EQ (p.graphReaders.load(), 0);
 
-    HarmonicsGraph graph (p);
+    HarmonicsGraph graph (p.taps, p.parameters);
     for (auto size : { juce::Point<int> (44, 230), juce::Point<int> (300, 48), juce::Point<int> (0, 0) })
     {
         graph.setSize (size.x, size.y);
