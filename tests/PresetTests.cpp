@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "DemoSignal.h"
+#include "PresetSearch.h" // the render tool's lookup, which the library test uses
 #include "plugin/state/Presets.h"
 
 #include <gtest/gtest.h>

@@ -147,27 +147,4 @@ std::vector<Preset> allPresets (const juce::AudioProcessorValueTreeState& tree, 
 std::optional<Preset> presetNamed (const juce::String& name, const juce::AudioProcessorValueTreeState& tree,
                                    const PresetLibrary& library);
 
-// What findPreset found: the preset, or why not.
-struct PresetSearch
-{
-    enum class Problem
-    {
-        none,
-        noSuchName,    // no preset of that name (nearNames: what was probably meant)
-        unreadableFile // a preset file named by path did not read (reason says why)
-    };
-
-    Problem problem = Problem::none;
-    Preset preset;
-    juce::StringArray nearNames;
-    juce::String reason;
-
-    bool found() const noexcept { return problem == Problem::none; }
-    juce::String message (const juce::String& asked) const;
-};
-
-// A preset by name (factory first), a user preset by name, a preset file by path, or a name
-// typed in another case.
-PresetSearch findPreset (const juce::String& nameOrFile, const juce::AudioProcessorValueTreeState& tree,
-                         const PresetLibrary& library);
 } // namespace vuruvidad

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "RenderJob.h"
+#include "PresetSearch.h"
 #include "plugin/Processor.h"
 
 #include <atomic>
