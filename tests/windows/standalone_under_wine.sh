@@ -19,6 +19,8 @@ for i in $(seq 60); do
         sleep 3 # the editor paints
         import -window root "$shot"
         echo "window shown; screenshot: $shot"
+        # Wine may have replaced the first window it made: the largest one of that name now.
+        id=$(xwininfo -root -tree | grep '"VX Vuruvidad"' | awk '{ split($(NF-1), g, /[x+]/); print g[1] * g[2], $1 }' | sort -n | tail -1 | cut -d' ' -f2)
         # The editor (1036 x 476 at 100 %) sits at the bottom of the window, inside a 1 px
         # border; BYPASS is at (765, 50) in it.
         info=$(xwininfo -id "$id")
