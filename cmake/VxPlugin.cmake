@@ -49,6 +49,7 @@ set_target_properties(VXVuruvidadAssets PROPERTIES
 # Product sources, listed once: the plug-in builds them, and so does the plug-in host check,
 # which needs them with JUCE's own hosting compiled in.
 set(VX_PRODUCT_SOURCES
+    ${CMAKE_SOURCE_DIR}/plugin/AudioEngine.cpp
     ${CMAKE_SOURCE_DIR}/plugin/Processor.cpp
     ${CMAKE_SOURCE_DIR}/plugin/Entry.cpp
     ${CMAKE_SOURCE_DIR}/plugin/state/Parameters.cpp

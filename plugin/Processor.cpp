@@ -1,7 +1,5 @@
 #include "Processor.h"
 
-#include "plugin/dsp/Finite.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +23,7 @@ HarmonicsProcessor::HarmonicsProcessor()
     presets.onSettingsReplaced = [this] { typeLink.recapture(); };
     // Known before the first prepare: VST3 hosts read it right after setupProcessing, and hear
     // of a change only later (restart requests are posted, never made inside their calls).
-    setLatencySamples (latencyOfChosenOversampling());
+    setLatencySamples (engine.latencyOfChosenOversampling());
     messageThreadWork.startTicking (100, [this] { tick(); });
 }
 
@@ -64,235 +62,20 @@ bool HarmonicsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const double rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-    taps.currentSampleRate.store (rate);
-    maxBlockSize = std::max (samplesPerBlock, kMinBlockSize);
-    subBlockLimit = std::min (maxBlockSize, kMaxSubBlock);
-    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) subBlockLimit, 2 };
-
-    splitter = engine->makeSplitter();
-    splitter->prepare (spec);
-    splitter->jumpTo (effectiveSplits());
-
-    const int oversampling = readings.oversamplingChoice();
-    for (int b = 0; b < kNumBands; ++b)
-        bands[(size_t) b].prepare (spec, *engine, bandSettings (b), oversampling);
-
-    for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
-    {
-        auto& made = harmonicsOversamplers[(size_t) choice];
-        made = engine->makeOversampler (kOversamplingFactors[choice]);
-        made->prepare ({ rate, spec.maximumBlockSize, 1 });
-    }
-    oversamplingSwitch.prepare (rate, oversampling);
-    harmonicsBuffer.setSize (1, subBlockLimit);
-    harmonicsBuffer.clear();
-
-    const int segment = glideLength (kGlideSegmentSeconds, rate);
-    mix.prepare (glideLength (glideTimes::mix, rate), segment, Glide::Scale::linear);
-    mix.jumpTo (readings.mix.get() / 100.0f);
-    keep.prepare (glideLength (glideTimes::keep, rate), segment, Glide::Scale::linear);
-    keep.jumpTo (keepTarget());
-    int longestLatency = 0;
-    for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
-        longestLatency = std::max (longestLatency, (int) std::lround (oversamplingLatency (choice)));
-    hostBypass.prepare (rate, subBlockLimit, longestLatency, latencyOfChosenOversampling(), readings.isBypassed());
-
-    setLatencySamples (latencyOfChosenOversampling());
+    engine.prepare (sampleRate, samplesPerBlock);
+    setLatencySamples (engine.latencyOfChosenOversampling());
 }
 
-int HarmonicsProcessor::latencyOfChosenOversampling() const
+void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    return (int) std::lround (oversamplingLatency (readings.oversamplingChoice()));
+    engine.process (buffer);
 }
 
 void HarmonicsProcessor::tick()
 {
     typeLink.apply();
     presets.pollModified();
-    setLatencySamples (latencyOfChosenOversampling()); // tells the host only of a change
-}
-
-void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // Hosts prepare before processing; should one not, the audio passes untouched.
-    if (splitter == nullptr)
-        return;
-
-    juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
-    const int numChannels = buffer.getNumChannels();
-    const int nch = std::min (numChannels, 2);
-
-    taps.writeInput (buffer);
-
-    if (n > 0 && nch > 0)
-        for (int offset = 0, len = 0; offset < n; offset += len)
-        {
-            // A change of oversampling steps on sub-block boundaries.
-            if (oversamplingSwitch.begin (readings.oversamplingChoice()))
-                useOversampling (oversamplingSwitch.active());
-            len = std::min ({ n - offset, subBlockLimit, oversamplingSwitch.samplesToNextStep() });
-            len = std::min (len, beginSubBlock());
-            processSubBlock (buffer, offset, len, nch);
-        }
-
-    taps.writeOutputAndPublish (buffer);
-
-    for (int c = 2; c < numChannels; ++c)
-        buffer.clear (c, 0, n);
-}
-
-vuruvidad::BandSettings HarmonicsProcessor::bandSettings (int band) const noexcept
-{
-    BandSettings settings;
-    settings.driveDb = readings.drive.get();
-    settings.amountPercent = readings.amount[(size_t) band].get();
-    settings.type = generatorTypeFromIndex (readings.bandType (band));
-    settings.active = ! readings.isBandOff (band);
-    const bool anySolo = readings.isSoloed (0) || readings.isSoloed (1) || readings.isSoloed (2);
-    settings.audible = ! anySolo || readings.isSoloed (band);
-    settings.stereo = readings.bandStereo (band);
-    settings.match = readings.isMatched();
-    settings.levelDb = readings.level[(size_t) band].get();
-    settings.mixPercent = readings.bandMix[(size_t) band].get();
-    settings.dynamicsPercent = readings.dynamics[(size_t) band].get();
-    return settings;
-}
-
-int HarmonicsProcessor::beginSubBlock() noexcept
-{
-    engineState = hostBypass.begin (readings.isBypassed());
-    if (engineState == HostBypass::Engine::restarts)
-    {
-        // Nothing of the engine was heard while it was stopped: it starts at the settings.
-        splitter->reset();
-        splitter->jumpTo (effectiveSplits());
-        for (int b = 0; b < kNumBands; ++b)
-            bands[(size_t) b].restart (bandSettings (b));
-        harmonicsOversampler().reset();
-        mix.jumpTo (readings.mix.get() / 100.0f);
-        keep.jumpTo (keepTarget());
-    }
-    mix.setTarget (readings.mix.get() / 100.0f);
-    keep.setTarget (keepTarget());
-    int longest = std::min ({ mix.samplesLeft(), keep.samplesLeft(), hostBypass.samplesToNextStep() });
-    for (int b = 0; b < kNumBands; ++b)
-        longest = std::min (longest, bands[(size_t) b].setTargets (bandSettings (b)));
-    return longest;
-}
-
-void HarmonicsProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch)
-{
-    const std::array<float*, 2> output { buffer.getWritePointer (0, offset), nch > 1 ? buffer.getWritePointer (1, offset) : nullptr };
-    hostBypass.writeInput (output.data(), nch, len);
-
-    const bool withHarmonics = taps.graphIsOpen();
-    if (engineState == HostBypass::Engine::stopped)
-    {
-        // Bypassed: only the delay that keeps the latency runs.
-        hostBypass.mixOutput (output.data(), nch, len);
-        oversamplingSwitch.applyGain (output.data(), nch, len);
-        for (int b = 0; b < kNumBands; ++b)
-            taps.setBandLevel (b, kSilentLevelDb);
-        if (withHarmonics)
-        {
-            harmonicsBuffer.clear();
-            taps.writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
-        }
-        return;
-    }
-
-    SubBlock block;
-    block.length = len;
-    block.numChannels = nch;
-    block.mixStart = mix.value();
-    block.mixTarget = mix.advance (len);
-    block.keepStart = keep.value();
-    block.keepTarget = keep.advance (len);
-
-    const float* input[2] = { buffer.getReadPointer (0, offset), nch > 1 ? buffer.getReadPointer (1, offset) : nullptr };
-    ThreeBandBlock split;
-    for (size_t b = 0; b < (size_t) kNumBands; ++b)
-        split.channels[b] = { bands[b].channels()[0], bands[b].channels()[1] };
-    splitter->setTarget (effectiveSplits());
-    splitter->process (input, nch, len, split);
-
-    for (int c = 0; c < nch; ++c)
-        buffer.clear (c, offset, len);
-
-    // With a graph open, the bands add their harmonics straight into its down-sampler's input.
-    if (withHarmonics)
-    {
-        harmonicsOversampler().prepareDownOnly (len);
-        block.harmonics = harmonicsOversampler().getOversampled (0);
-        const int phaseLength = harmonicsOversampler().factor() / 2 * len;
-        std::fill_n (block.harmonics.even, phaseLength, 0.0f);
-        std::fill_n (block.harmonics.odd, phaseLength, 0.0f);
-    }
-
-    bool finite = true;
-    for (int b = 0; b < kNumBands; ++b)
-    {
-        auto& band = bands[(size_t) b];
-        finite = band.process (block, output) && finite;
-        taps.setBandLevel (b, band.levelDb());
-    }
-
-    hostBypass.mixOutput (output.data(), nch, len);
-    for (int c = 0; c < nch; ++c)
-        finite = finite && allFinite (buffer.getReadPointer (c, offset), len);
-    oversamplingSwitch.applyGain (output.data(), nch, len);
-
-    if (! finite)
-    {
-        recoverFromNonFinite (buffer, offset, len, nch);
-    }
-    else if (withHarmonics)
-    {
-        // Only the down-sampling path runs: the bands' harmonics are already in its input.
-        harmonicsOversampler().processDown (harmonicsBuffer.getArrayOfWritePointers(), 1, len);
-        taps.writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
-    }
-}
-
-// A NaN or Inf from the host (or a filter overflow on absurd levels) would otherwise stay in
-// the filter and tracker states for good: silence this sub-block and start the chain clean.
-void HarmonicsProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch)
-{
-    for (int c = 0; c < nch; ++c)
-        buffer.clear (c, offset, len);
-
-    splitter->reset();
-    for (int b = 0; b < kNumBands; ++b)
-    {
-        bands[(size_t) b].reset();
-        taps.setBandLevel (b, kSilentLevelDb);
-    }
-    harmonicsOversampler().reset();
-    hostBypass.clear();
-}
-
-void HarmonicsProcessor::useOversampling (int choice) noexcept
-{
-    for (auto& band : bands)
-        band.useOversampling (choice);
-    harmonicsOversamplers[(size_t) choice]->reset();
-    hostBypass.setLatency ((int) std::lround (oversamplingLatency (choice)));
-}
-
-vuruvidad::SplitFrequencies HarmonicsProcessor::effectiveSplits() const noexcept
-{
-    return vuruvidad::effectiveSplits (readings.lowSplit.get(), readings.highSplit.get(),
-                                       taps.currentSampleRate.load (std::memory_order_relaxed));
-}
-
-// Delta listening keeps none of the unshaped bands, so only what the processing adds is heard.
-// (The host's bypass fades to the dry signal whatever the engine plays.)
-float HarmonicsProcessor::keepTarget() const noexcept
-{
-    return readings.isDelta() ? 0.0f : 1.0f;
+    setLatencySamples (engine.latencyOfChosenOversampling()); // tells the host only of a change
 }
 
 //==============================================================================

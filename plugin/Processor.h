@@ -3,10 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "plugin/dsp/Band.h"
-#include "plugin/dsp/EditorTaps.h"
-#include "plugin/dsp/HostBypass.h"
-#include "plugin/dsp/OversamplingSwitch.h"
+#include "plugin/AudioEngine.h"
 #include "plugin/state/Parameters.h"
 #include "plugin/state/HostPrograms.h"
 #include "plugin/state/MessageThreadWork.h"
@@ -17,10 +14,9 @@
 #include <atomic>
 #include <memory>
 
-// VX Vuruvidad's audio engine: a three-band Linkwitz-Riley split, oversampled (4, 8 or 16 times)
-// harmonic generators per band, and the taps the editor reads. It wires the stages together and
-// reads the parameters; the stages live in Band, plugin/dsp/, EditorTaps, SessionState and
-// TypeLink.
+// VX Vuruvidad as hosts see it: the parameters, programs, state and latency, around the
+// AudioEngine that makes the sound; presets, A/B, undo, sessions and the type link live in
+// plugin/state/, the window in plugin/editor/ (made in Entry.cpp).
 // Which thread may call what: plugin/state/README.md.
 class HarmonicsProcessor : public juce::AudioProcessor
 {
@@ -30,10 +26,8 @@ public:
     static_assert (std::size (vuruvidad::choices::oversamplingNames) == vuruvidad::kNumOversamplingChoices);
     static constexpr int kRingSize = vuruvidad::EditorTaps::kRingSize;
     static constexpr int kRingMask = vuruvidad::EditorTaps::kRingMask;
-    static constexpr int kMinBlockSize = 16;
-    // Longer host blocks run in sub-blocks of this many samples, so that the match gain moves
-    // in the same steps whatever the host's block size.
-    static constexpr int kMaxSubBlock = 512;
+    static constexpr int kMinBlockSize = vuruvidad::AudioEngine::kMinBlockSize;
+    static constexpr int kMaxSubBlock = vuruvidad::AudioEngine::kMaxSubBlock;
     using TapRing = vuruvidad::EditorTaps::TapRing;
 
     HarmonicsProcessor();
@@ -69,9 +63,9 @@ public:
     void tick();
     // The latency of the oversampling the parameter asks for (the audio follows across a short
     // silent switch), in samples: what prepareToPlay reports, and the tick once it changes.
-    int latencyOfChosenOversampling() const;
+    int latencyOfChosenOversampling() const { return engine.latencyOfChosenOversampling(); }
     // The factor the bands run at now.
-    int activeOversamplingFactor() const noexcept { return vuruvidad::kOversamplingFactors[oversamplingSwitch.active()]; }
+    int activeOversamplingFactor() const noexcept { return engine.activeOversamplingFactor(); }
     void setBandMode (int band, int mode) { typeLink.setBandType (band, mode); }
     vuruvidad::TypeLink& getTypeLink() noexcept { return typeLink; }
     bool modesAreCaptured() const noexcept { return typeLink.hasCaptured(); }
@@ -98,46 +92,22 @@ public:
     std::array<std::atomic<float>, kNumBands>& bandLevelDb = taps.bandLevelDb;
     std::atomic<double>& currentSampleRate = taps.currentSampleRate;
 
-    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    int getMaxBlockSize() const noexcept { return engine.getMaxBlockSize(); }
 
     // The forms of the DSP stages (the vectorised engine unless told otherwise); takes effect at
     // the next prepareToPlay.
-    void useEngine (const vuruvidad::EngineForms& forms) noexcept { engine = &forms; }
-    float getMatchGain (int band) const noexcept { return bands[(size_t) band].matchGain(); }
+    void useEngine (const vuruvidad::EngineForms& forms) noexcept { engine.useForms (forms); }
+    float getMatchGain (int band) const noexcept { return engine.getMatchGain (band); }
 
     // Where the parameters put the splits at the current sample rate (the audio glides there).
-    vuruvidad::SplitFrequencies effectiveSplits() const noexcept;
+    vuruvidad::SplitFrequencies effectiveSplits() const noexcept { return engine.effectiveSplits(); }
 
 private:
-    // Reads the parameters for the next sub-block; returns how long it may last (a glide's end
-    // starts a new one).
-    int beginSubBlock() noexcept;
-    void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
-    vuruvidad::BandSettings bandSettings (int band) const noexcept;
-    vuruvidad::BandOversampler& harmonicsOversampler() noexcept { return *harmonicsOversamplers[(size_t) oversamplingSwitch.active()]; }
-    void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
-    void useOversampling (int choice) noexcept;
-
     vuruvidad::ParameterReadings readings;
     vuruvidad::SessionState session;
     vuruvidad::TypeLink typeLink;
 
-    int maxBlockSize = 512;
-    int subBlockLimit = 512;
-    const vuruvidad::EngineForms* engine = &vuruvidad::vectorEngine();
-
-    // Built in prepareToPlay.
-    std::unique_ptr<vuruvidad::ThreeBandSplitter> splitter;
-    std::array<vuruvidad::Band, kNumBands> bands;
-    std::array<std::unique_ptr<vuruvidad::BandOversampler>, vuruvidad::kNumOversamplingChoices> harmonicsOversamplers; // down-sampling only
-    vuruvidad::OversamplingSwitch oversamplingSwitch;
-    juce::AudioBuffer<float> harmonicsBuffer;
-    vuruvidad::Glide mix, keep; // the mix, and how much of the unshaped bands is kept (see keepTarget)
-    vuruvidad::HostBypass hostBypass;
-    vuruvidad::HostBypass::Engine engineState = vuruvidad::HostBypass::Engine::runs;
-
-    float keepTarget() const noexcept;
-
+    vuruvidad::AudioEngine engine { readings, taps };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };
