@@ -470,10 +470,10 @@ void Editor::timerCallback()
         const float value = m.source ? m.source() : m.minDb;
         const float filled = (value - m.minDb) / (m.maxDb - m.minDb);
         const float shown = ! (filled >= 0.0f) ? 0.0f : juce::jmin (filled, 1.0f);
-        MeterLook look { juce::roundToInt (shown * (float) m.bounds.getHeight() * 4.0f), m.text ? m.text() : juce::String() };
-        if (look != meterShown[i])
+        MeterLook nowShown { juce::roundToInt (shown * (float) m.bounds.getHeight() * 4.0f), m.text ? m.text() : juce::String() };
+        if (nowShown != meterShown[i])
         {
-            meterShown[i] = look;
+            meterShown[i] = nowShown;
             repaint (m.bounds.expanded (30, 22));
         }
     }

@@ -119,16 +119,7 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hig
 {
     if (! button.getProperties().contains (powerProperty))
     {
-        if (button.getHeight() >= 18)
-        {
-            juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
-            return;
-        }
-        // Small chips: their label gets the whole width but a hair, squeezed rather than cut.
-        g.setFont (getTextButtonFont (button, button.getHeight()));
-        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
-                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (2, 0), juce::Justification::centred, 1, 0.75f);
+        juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
         return;
     }
 

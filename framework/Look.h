@@ -39,7 +39,8 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
-    // At least 10 px on the small chips (7.5 px in a 75 % window), else 60 % of the height.
+    // At least 10 px on the small chips (7.5 px in a 75 % window; JUCE squeezes a long label
+    // across rather than cut it), else 60 % of the height.
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;

@@ -328,54 +328,38 @@ TEST_P (Hosted, RunsTheBinaryInItsBundle)
 }
 
 // A host's bypass button keeps the crossover, oversampling and latency in the path and glides
-// like the plug-in's own "bypass": the output equals that of an instance with "bypass" on.
+// like the plug-in's own "bypass": the output equals that of an instance with "bypass" on. And
+// the plug-in's own "Bypass" (the editor's button, automation, a session) stays on while the
+// host leaves its bypass alone: in LV2 only a change of the host's "enabled" port moves it.
 TEST_P (Hosted, HostBypassIsThePluginsOwnBypass)
 {
     const int block = 256;
-    auto plugin = load (48000.0, block);
-    ASSERT_NE (plugin, nullptr);
-    HarmonicsProcessor reference;
-    runOnceThenPrepare (*plugin, block, &reference);
+    for (const bool hostsOwn : { true, false })
+    {
+        SCOPED_TRACE (hostsOwn ? "the host's bypass" : "the plug-in's Bypass");
+        auto plugin = load (48000.0, block);
+        ASSERT_NE (plugin, nullptr);
+        HarmonicsProcessor reference;
+        runOnceThenPrepare (*plugin, block, &reference);
 
-    applySettings (*plugin);
-    applySettings (reference);
-    ASSERT_NE (plugin->getBypassParameter(), nullptr);
-    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
-    reference.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+        applySettings (*plugin);
+        applySettings (reference);
+        auto* bypass = hostsOwn ? plugin->getBypassParameter() : byName (*plugin, "Bypass");
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (1.0f);
+        reference.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
 
-    std::vector<std::vector<float>> hostedOut { testSignal (12000, 0), testSignal (12000, 1) };
-    const auto input = hostedOut;
-    auto inProcessOut = hostedOut;
-    hostedOut = testing_support::process (*plugin, hostedOut, block);
-    inProcessOut = testing_support::process (reference, inProcessOut, block);
+        std::vector<std::vector<float>> hostedOut { testSignal (24000, 0), testSignal (24000, 1) };
+        const auto input = hostedOut;
+        auto inProcessOut = hostedOut;
+        hostedOut = testing_support::process (*plugin, hostedOut, block);
+        inProcessOut = testing_support::process (reference, inProcessOut, block);
 
-    EXPECT_LT (largestDifference (hostedOut, inProcessOut, (size_t) block), 1e-6f);
-    EXPECT_GT (largestDifference (hostedOut, input, (size_t) block), 0.05f)
-        << "the bypassed output is delayed by the latency, not the input itself";
-}
-
-// The plug-in's own "Bypass" (the editor's button, automation, a session) stays on while the
-// host leaves its bypass alone: in LV2 only a change of the host's "enabled" port moves it.
-TEST_P (Hosted, ThePluginsBypassStaysWhileTheHostsIsUntouched)
-{
-    const int block = 256;
-    auto plugin = load (48000.0, block);
-    ASSERT_NE (plugin, nullptr);
-    HarmonicsProcessor reference;
-    runOnceThenPrepare (*plugin, block, &reference);
-    applySettings (*plugin);
-    applySettings (reference);
-    auto* bypass = byName (*plugin, "Bypass");
-    ASSERT_NE (bypass, nullptr);
-    bypass->setValueNotifyingHost (1.0f);
-    reference.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
-
-    std::vector<std::vector<float>> hostedOut { testSignal (24000, 0), testSignal (24000, 1) };
-    auto inProcessOut = hostedOut;
-    hostedOut = testing_support::process (*plugin, hostedOut, block);
-    inProcessOut = testing_support::process (reference, inProcessOut, block);
-    EXPECT_LT (largestDifference (hostedOut, inProcessOut, (size_t) block), 1e-6f);
-    EXPECT_EQ (bypass->getValue(), 1.0f);
+        EXPECT_LT (largestDifference (hostedOut, inProcessOut, (size_t) block), 1e-6f);
+        EXPECT_GT (largestDifference (hostedOut, input, (size_t) block), 0.05f)
+            << "the bypassed output is delayed by the latency, not the input itself";
+        EXPECT_EQ (bypass->getValue(), 1.0f);
+    }
 }
 
 TEST_P (Hosted, SameLatencyAndOutputAsInProcess)
