@@ -19,18 +19,28 @@ HarmonicsProcessor::HarmonicsProcessor()
       session (parameters),
       typeLink (parameters)
 {
-    // The band types a preset, A/B or undo sets stand as they are, linked or not.
-    presets.onSettingsReplaced = [this] { typeLink.recapture(); };
+    // What a preset, A/B or undo sets stands as it is, linked or not.
+    presets.onSettingsReplaced = [this] { typeLink.takeAsTheyAre(); };
     // Known before the first prepare: VST3 hosts read it right after setupProcessing, and hear
     // of a change only later (restart requests are posted, never made inside their calls).
     setLatencySamples (engine.latencyOfChosenOversampling());
     messageThreadWork.startTicking (100, [this] { tick(); });
 }
 
-// Hosts may destroy the plug-in on any thread: no tick or posted notification runs past here.
+void TeardownGuard::lockForTeardown (bool hostedByAWrapper)
+{
+    // Offline renders and tests without a wrapper run no message loop that could take the lock.
+    if (hostedByAWrapper && juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && ! juce::MessageManager::existsAndIsCurrentThread())
+        lock.emplace();
+}
+
+// Hosts may destroy the plug-in on any thread: no tick, posted notification or timer of the
+// parameter tree runs past here.
 HarmonicsProcessor::~HarmonicsProcessor()
 {
     messageThreadWork.stop();
+    lockForTeardown (wrapperType != wrapperType_Undefined);
 }
 
 //==============================================================================
@@ -68,12 +78,12 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    typeLink.resolve(); // what the host changed since the last block, before the engine reads it
     engine.process (buffer);
 }
 
 void HarmonicsProcessor::tick()
 {
-    typeLink.apply();
     presets.pollModified();
     setLatencySamples (engine.latencyOfChosenOversampling()); // tells the host only of a change
 }
@@ -94,10 +104,11 @@ bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
     SessionState::PresetNote presetNote;
     SessionState::ComparisonNote comparisonNote;
     const auto oneAtATime = presets.replacingSettings();
+    const ScopedWholeSettingsChange restoring;
     const auto before = currentValues (parameters);
     if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
         return false;
-    typeLink.recapture();
+    typeLink.takeAsTheyAre();
     presets.reconcile (presetNote);
     if (presetNote.presetOnly)
     {

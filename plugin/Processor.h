@@ -13,12 +13,28 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // VX Vuruvidad as hosts see it: the parameters, programs, state and latency, around the
 // AudioEngine that makes the sound; presets, A/B, undo, sessions and the type link live in
 // plugin/state/, the window in plugin/editor/ (made in Entry.cpp).
 // Which thread may call what: plugin/state/README.md.
-class HarmonicsProcessor : public juce::AudioProcessor
+namespace vuruvidad
+{
+// Held while a plug-in destroyed off the message thread goes down: the message manager's lock,
+// so that no timer or async callback of its parts (the parameter tree's own timer among them)
+// runs meanwhile. A base of the processor, so that it outlives every member.
+class TeardownGuard
+{
+protected:
+    void lockForTeardown (bool hostedByAWrapper);
+
+private:
+    std::optional<juce::MessageManagerLock> lock;
+};
+} // namespace vuruvidad
+
+class HarmonicsProcessor : private vuruvidad::TeardownGuard, public juce::AudioProcessor
 {
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
@@ -58,8 +74,8 @@ public:
     // reported latency, and the engine stops until it is switched back (see HostBypass).
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // The 100 ms tick on the message thread: the type link (see TypeLink), the preset's modified
-    // mark, and the latency of the oversampling chosen.
+    // The 100 ms tick on the message thread: the preset's modified mark, and the latency of the
+    // oversampling chosen.
     void tick();
     // The latency of the oversampling the parameter asks for (the audio follows across a short
     // silent switch), in samples: what prepareToPlay reports, and the tick once it changes.
@@ -67,8 +83,6 @@ public:
     // The factor the bands run at now.
     int activeOversamplingFactor() const noexcept { return engine.activeOversamplingFactor(); }
     void setBandMode (int band, int mode) { typeLink.setBandType (band, mode); }
-    vuruvidad::TypeLink& getTypeLink() noexcept { return typeLink; }
-    bool modesAreCaptured() const noexcept { return typeLink.hasCaptured(); }
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);

@@ -61,7 +61,6 @@ TEST (Golden, SessionsOfEarlierReleasesSoundAsBefore)
             ASSERT_TRUE (sessionFile.loadFileAsData (session)) << sessionFile.getFullPathName();
             ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
         }
-        p.getTypeLink().apply();
         p.prepareToPlay (testing_support::kGoldenRate, 512);
         const auto output = interleaved (process (p, testing_support::goldenInput(), 512));
 

@@ -117,7 +117,6 @@ TEST (Presets, FactoryBankOnTheDemo)
 
         auto p = makeProcessor ({}, kDemoRate, 512, true);
         p->presets.apply (preset);
-        p->getTypeLink().apply();
         expectHolds (*p, preset.values, preset.name);
         EXPECT_FALSE (p->presets.isModified());
         EXPECT_EQ (p->presets.loadedName(), preset.name);
@@ -211,7 +210,6 @@ TEST (Presets, BandControlPresetsOnTheDemo)
     {
         auto p = makeProcessor ({}, kDemoRate, 512);
         p->presets.apply (chosen);
-        p->getTypeLink().apply();
         const auto out = process (*p, input, 512);
         for (size_t b = 0; b < 3; ++b)
             meters[b] = p->bandLevelDb[b].load();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace testing_support;
 
 namespace
@@ -135,12 +137,9 @@ TEST (State, RejectedBlocksChangeNothing)
         SCOPED_TRACE (what);
         HarmonicsProcessor p;
         setParam (p, "drive", 11.0f);
-        p.getTypeLink().apply();
-        ASSERT_TRUE (p.modesAreCaptured());
         const auto before = allValues (p);
         EXPECT_FALSE (p.loadState (block.getData(), (int) block.getSize()));
         EXPECT_EQ (allValues (p), before);
-        EXPECT_TRUE (p.modesAreCaptured());
     }
 
     HarmonicsProcessor p;
@@ -306,82 +305,118 @@ TEST (State, FuzzedBlocks)
     EXPECT_GT (ignored, 1000);
 }
 
-TEST (TypeLink, LinkedChangesSpreadWithinOneTick)
+namespace
 {
-    HarmonicsProcessor p;
-    p.getTypeLink().apply(); // first tick only captures
-    setParam (p, "midmode", 2.0f);
-    p.getTypeLink().apply();
-    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 2.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
+std::array<float, 3> bandTypes (HarmonicsProcessor& p)
+{
+    return { getParam (p, "lowmode"), getParam (p, "midmode"), getParam (p, "highmode") };
+}
 
-    // Several bands changed in one tick: the lowest wins.
-    setParam (p, "highmode", 0.0f);
-    setParam (p, "lowmode", 1.0f);
-    p.getTypeLink().apply();
-    for (auto* id : vuruvidad::ids::bandType)
-        EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
+// A block as the host runs one: where the type link applies what changed since the last.
+void nextBlock (HarmonicsProcessor& p)
+{
+    juce::AudioBuffer<float> none (2, 0);
+    juce::MidiBuffer midi;
+    p.processBlock (none, midi);
+}
+} // namespace
+
+// While linked, what changed since the last block is applied at the start of the next: the
+// lowest changed band leads, whatever order the values came in (an LV2 host writes its ports in
+// port order), and whichever thread set them.
+TEST (TypeLink, ALinkedChangeLeadsFromTheNextBlock)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> changes; // in the order they arrive
+        std::array<float, 3> expected;
+    };
+    const Case cases[] {
+        { "one band", { { "midmode", 2 } }, { 2, 2, 2 } },
+        { "two bands: the lower leads", { { "highmode", 2 }, { "midmode", 1 } }, { 1, 1, 1 } },
+        { "two bands, the other order", { { "midmode", 1 }, { "highmode", 2 } }, { 1, 1, 1 } },
+        { "unlinked in the same batch, after", { { "lowmode", 1 }, { "highmode", 2 }, { "modelink", 1 } }, { 1, 0, 2 } },
+        { "unlinked in the same batch, before", { { "modelink", 1 }, { "lowmode", 1 }, { "highmode", 2 } }, { 1, 0, 2 } },
+        { "unlinked first, several bands", { { "modelink", 1 }, { "highmode", 2 }, { "midmode", 1 }, { "lowmode", 2 } }, { 2, 1, 2 } },
+    };
+    for (const bool otherThread : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (otherThread ? ", another thread" : ""));
+            HarmonicsProcessor p;
+            p.messageThreadWork.stop();
+            nextBlock (p);
+            auto deliver = [&] { for (auto [id, value] : c.changes) setParam (p, id, value); };
+            if (otherThread)
+                std::thread (deliver).join();
+            else
+                deliver();
+            nextBlock (p);
+            EXPECT_EQ (bandTypes (p), c.expected);
+        }
+
+    // Linked again after the last case: Low's type for all.
+    HarmonicsProcessor p;
+    setParam (p, "modelink", 1.0f);
+    setParam (p, "lowmode", 2.0f);
+    nextBlock (p);
+    setParam (p, "modelink", 0.0f);
+    nextBlock (p);
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 2.0f, 2.0f, 2.0f }));
     EXPECT_FLOAT_EQ (getParam (p, "mode"), 0.0f); // the legacy type is never touched
 }
 
-TEST (TypeLink, FreeBandsAreIndependentUntilLinked)
-{
-    HarmonicsProcessor p;
-    setParam (p, "modelink", 1.0f);
-    p.getTypeLink().apply();
-    setParam (p, "lowmode", 1.0f);
-    setParam (p, "midmode", 2.0f);
-    p.getTypeLink().apply();
-    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 2.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 0.0f);
-
-    p.setBandMode (2, 2);
-    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
-    p.setBandMode (7, 0); // no such band
-    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
-    p.getTypeLink().apply();
-
-    setParam (p, "modelink", 0.0f);
-    p.getTypeLink().apply();
-    for (auto* id : vuruvidad::ids::bandType)
-        EXPECT_FLOAT_EQ (getParam (p, id), 1.0f) << id;
-}
-
-TEST (TypeLink, LinkedClickSetsAllBandsAtOnce)
+// The editor's click sets every linked band at once, without waiting for a block.
+TEST (TypeLink, TheEditorsClickSetsEveryLinkedBand)
 {
     HarmonicsProcessor p;
     p.setBandMode (1, 2);
-    for (auto* id : vuruvidad::ids::bandType)
-        EXPECT_FLOAT_EQ (getParam (p, id), 2.0f);
-    p.setBandMode (0, (2 + 1) % 3);
-    for (auto* id : vuruvidad::ids::bandType)
-        EXPECT_FLOAT_EQ (getParam (p, id), 0.0f);
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 2.0f, 2.0f, 2.0f }));
+    setParam (p, "modelink", 1.0f);
+    p.setBandMode (2, 1);
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 2.0f, 2.0f, 1.0f }));
+    p.setBandMode (7, 0); // no such band
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 2.0f, 2.0f, 1.0f }));
 }
 
-TEST (TypeLink, FirstTickAfterALoadOnlyCaptures)
+// What a whole-settings change sets stands as it is, linked or not: a session (sessions saved with
+// linked bands of different types play as they did), a preset, an undo step.
+TEST (TypeLink, WholeSettingsStandAsTheyAre)
 {
     HarmonicsProcessor source;
+    setParam (source, "modelink", 1.0f);
     setParam (source, "lowmode", 0.0f);
     setParam (source, "midmode", 1.0f);
     setParam (source, "highmode", 2.0f);
     juce::MemoryBlock block;
     source.getStateInformation (block);
+    auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (state, nullptr);
+    for (auto* param : state->getChildIterator())
+        if (param->getStringAttribute ("id") == "modelink")
+            param->setAttribute ("value", 0.0); // linked, as sessions from before the rule could be
+    juce::MemoryBlock linkedSession;
+    juce::AudioProcessor::copyXmlToBinary (*state, linkedSession);
 
     HarmonicsProcessor p;
-    p.getTypeLink().apply();
-    p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FALSE (p.modesAreCaptured());
-    p.getTypeLink().apply();
-    p.getTypeLink().apply();
-    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 0.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 1.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "highmode"), 2.0f);
+    nextBlock (p);
+    p.setStateInformation (linkedSession.getData(), (int) linkedSession.getSize());
+    nextBlock (p);
+    EXPECT_FLOAT_EQ (getParam (p, "modelink"), 0.0f);
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 0.0f, 1.0f, 2.0f }));
 
-    // The timer runs on its own, too.
-    setParam (p, "highmode", 1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (350);
-    EXPECT_FLOAT_EQ (getParam (p, "lowmode"), 1.0f);
-    EXPECT_FLOAT_EQ (getParam (p, "midmode"), 1.0f);
+    vuruvidad::Preset mixed = p.presets.factoryBank().front();
+    mixed.values[(size_t) vuruvidad::parameterIndex ("lowmode")] = 2.0f;
+    mixed.values[(size_t) vuruvidad::parameterIndex ("midmode")] = 0.0f;
+    mixed.values[(size_t) vuruvidad::parameterIndex ("highmode")] = 1.0f;
+    {
+        const vuruvidad::UndoHistory::ScopedStep oneStep (p.history);
+        p.presets.apply (mixed);
+    }
+    nextBlock (p);
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 2.0f, 0.0f, 1.0f }));
+    p.history.undo();
+    nextBlock (p);
+    EXPECT_EQ (bandTypes (p), (std::array<float, 3> { 0.0f, 1.0f, 2.0f }));
 }

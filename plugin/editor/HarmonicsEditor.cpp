@@ -148,7 +148,15 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
         {
             const UndoHistory::ScopedStep oneStep (processor.history); // with the bands it aligns
             flip (*linkParam);
-            processor.getTypeLink().apply(); // switching to "Linked" aligns the bands at once
+            // Switching to "Linked" aligns the bands on Low's type at once, in this step.
+            if (auto* low = modeParams[0])
+            {
+                for (auto* typeParam : modeParams)
+                    typeParam->beginChangeGesture();
+                processor.setBandMode (0, juce::roundToInt (low->convertFrom0to1 (low->getValue())));
+                for (auto* typeParam : modeParams)
+                    typeParam->endChangeGesture();
+            }
         }
         refresh();
     };

@@ -12,18 +12,23 @@ Comparison::Comparison (juce::AudioProcessorValueTreeState& tree, PresetManager&
 
 void Comparison::select (int slot)
 {
-    const auto oneAtATime = presets.replacingSettings();
-    if (slot == activeSlot.load() || (slot != A && slot != B))
-        return;
-    const auto leaving = now();
-    const auto coming = waiting();
-    setParameters (parameters, coming.values, [] (size_t i) { return ! presetLeavesAlone (i); });
-    presets.restore (coming.preset);
+    ChangedParameters changed;
     {
-        std::lock_guard lock (mutex);
-        other = leaving;
+        const auto oneAtATime = presets.replacingSettings();
+        if (slot == activeSlot.load() || (slot != A && slot != B))
+            return;
+        const ScopedWholeSettingsChange wholeSettings;
+        const auto leaving = now();
+        const auto coming = waiting();
+        changed = setQuietly (parameters, coming.values, [] (size_t i) { return ! presetLeavesAlone (i); });
+        presets.restore (coming.preset);
+        {
+            std::lock_guard lock (mutex);
+            other = leaving;
+        }
+        activeSlot.store (slot);
     }
-    activeSlot.store (slot);
+    announce (parameters, changed, Edit::user);
     if (onChange)
         onChange();
 }

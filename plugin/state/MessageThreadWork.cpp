@@ -1,37 +1,40 @@
 #include "MessageThreadWork.h"
 
-#include <mutex>
+#include <thread>
 
 namespace vuruvidad
 {
-// Shared with the messages posted: a message delivered after stop() finds it stopped.
+// Shared with the messages posted: a message delivered after stop() finds it stopped. No lock
+// is held while a callback runs (callbacks may call into the host, which may hold locks of its
+// own while it destroys the plug-in); stop() waits on a count of callbacks under way instead.
 struct MessageThreadWork::Core : private juce::Timer
 {
-    std::mutex running; // held while a callback runs; stop() takes it to wait for one
-    bool stopped = false;
-    std::function<void()> tick;
+    std::atomic<bool> stopped { false };
+    std::atomic<int> underWay { 0 };
+    std::function<void()> tick; // set before the timer starts, read on the message thread only
 
     void start (int intervalMs, std::function<void()> fn)
     {
-        {
-            const std::lock_guard lock (running);
-            tick = std::move (fn);
-        }
+        tick = std::move (fn);
         startTimer (intervalMs);
     }
 
     void run (const std::function<void()>& work)
     {
-        const std::lock_guard lock (running);
-        if (! stopped && work)
+        ++underWay; // before looking at `stopped`: stop() either sees this or we see it stopped
+        if (! stopped.load() && work)
             work();
+        --underWay;
     }
 
     void stop()
     {
+        stopped.store (true);
         stopTimer();
-        const std::lock_guard waitForACallbackUnderWay (running);
-        stopped = true;
+        // A callback on the message thread may be under way; on that thread it is our caller.
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            while (underWay.load() > 0)
+                std::this_thread::yield();
     }
 
     void timerCallback() override { run (tick); }

@@ -36,11 +36,16 @@ int PresetManager::indexOfLoaded (const std::vector<Preset>& presets) const
 
 void PresetManager::apply (const Preset& preset, Edit edit)
 {
-    const auto oneAtATime = replacingSettings();
-    setParameters (parameters, preset.values, [] (size_t i) { return ! presetLeavesAlone (i); }, edit);
-    setLoaded ({ preset, currentValues (parameters) });
-    if (onSettingsReplaced)
-        onSettingsReplaced();
+    ChangedParameters changed;
+    {
+        const auto oneAtATime = replacingSettings();
+        const ScopedWholeSettingsChange wholeSettings;
+        changed = setQuietly (parameters, preset.values, [] (size_t i) { return ! presetLeavesAlone (i); });
+        setLoaded ({ preset, currentValues (parameters) });
+        if (onSettingsReplaced)
+            onSettingsReplaced();
+    }
+    announce (parameters, changed, edit);
 }
 
 void PresetManager::step (int direction)

@@ -188,10 +188,35 @@ PresetValues eachParameter (const juce::AudioProcessorValueTreeState& tree, Read
     return values;
 }
 
-void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which,
-                    Edit edit)
+namespace
 {
-    const bool gestures = edit == Edit::user;
+thread_local int wholeSettingsChanges = 0;
+std::atomic<int> wholeSettingsChangesAnywhere { 0 };
+} // namespace
+
+ScopedWholeSettingsChange::ScopedWholeSettingsChange()
+{
+    ++wholeSettingsChanges;
+    ++wholeSettingsChangesAnywhere;
+}
+
+ScopedWholeSettingsChange::~ScopedWholeSettingsChange()
+{
+    --wholeSettingsChanges;
+    --wholeSettingsChangesAnywhere;
+}
+
+
+// Any thread's change counts: a single edit that lands while another thread restores a session
+// must not spread over the values being restored.
+bool inWholeSettingsChange() noexcept
+{
+    return wholeSettingsChanges > 0 || wholeSettingsChangesAnywhere.load() > 0;
+}
+
+ChangedParameters setQuietly (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which)
+{
+    ChangedParameters changed;
     for (size_t i = 0; i < values.size(); ++i)
     {
         if (! which (i))
@@ -200,12 +225,36 @@ void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues
         const float target = p->convertTo0to1 (values[i]);
         if (p->getValue() == target)
             continue;
+        p->setValue (target);
+        changed.push_back (i);
+    }
+    return changed;
+}
+
+void announce (juce::AudioProcessorValueTreeState& tree, const ChangedParameters& changed, Edit edit)
+{
+    const ScopedWholeSettingsChange wholeSettings;
+    const bool gestures = edit == Edit::user;
+    for (auto i : changed)
+    {
+        auto* p = tree.getParameter (ids::all[i]);
         if (gestures)
             p->beginChangeGesture();
-        p->setValueNotifyingHost (target);
+        p->sendValueChangedMessageToListeners (p->getValue());
         if (gestures)
             p->endChangeGesture();
     }
+}
+
+void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which,
+                    Edit edit)
+{
+    ChangedParameters changed;
+    {
+        const ScopedWholeSettingsChange wholeSettings;
+        changed = setQuietly (tree, values, which);
+    }
+    announce (tree, changed, edit);
 }
 
 PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree)

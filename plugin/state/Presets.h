@@ -38,6 +38,27 @@ enum class Edit
 void setParameters (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which,
                     Edit edit = Edit::user);
 
+// The same in two steps, for a whole-settings change: setQuietly() under the settings lock
+// (PresetManager::replacingSettings), the audio hearing the new values at once and nobody told;
+// announce() once the lock is released, telling the host and every listener the value each
+// changed parameter holds by then (a restore that came in between wins). No lock is ever held
+// while the host is called.
+using ChangedParameters = std::vector<size_t>;
+[[nodiscard]] ChangedParameters setQuietly (juce::AudioProcessorValueTreeState& tree, const PresetValues& values,
+                                            const std::function<bool (size_t)>& which);
+void announce (juce::AudioProcessorValueTreeState& tree, const ChangedParameters& changed, Edit edit);
+
+// True on a thread that is applying or announcing a whole-settings change (a preset, an A/B
+// switch, an undo step, a session): what follows from a single edit (the type link) stays out.
+bool inWholeSettingsChange() noexcept;
+class ScopedWholeSettingsChange
+{
+public:
+    ScopedWholeSettingsChange();
+    ~ScopedWholeSettingsChange();
+    JUCE_DECLARE_NON_COPYABLE (ScopedWholeSettingsChange)
+};
+
 // The parameters' defaults, and the values they hold now.
 PresetValues defaultValues (const juce::AudioProcessorValueTreeState& tree);
 PresetValues currentValues (const juce::AudioProcessorValueTreeState& tree);

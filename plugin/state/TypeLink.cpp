@@ -1,75 +1,66 @@
 #include "TypeLink.h"
 
+#include "Presets.h"
+
 #include <algorithm>
 
 namespace vuruvidad
 {
 TypeLink::TypeLink (juce::AudioProcessorValueTreeState& tree)
-    : modelink (*tree.getRawParameterValue (ids::modelink))
+    : linkParameter (*tree.getParameter (ids::modelink))
 {
     for (size_t b = 0; b < (size_t) ids::numBands; ++b)
-    {
         typeParameters[b] = tree.getParameter (ids::bandType[b]);
-        types[b] = tree.getRawParameterValue (ids::bandType[b]);
-    }
+    seen = now(); // as made: the first block links what changed since
+}
+
+TypeLink::Seen TypeLink::now() const noexcept
+{
+    return { { choiceOf (*typeParameters[0]), choiceOf (*typeParameters[1]), choiceOf (*typeParameters[2]) },
+             choiceOf (linkParameter) == choices::linked };
 }
 
 void TypeLink::setBandType (int band, int type)
 {
     type = std::clamp (type, 0, 2);
-    auto setIfDifferent = [this, type] (int b)
+    const bool linked = now().linked;
+    for (int b = 0; b < ids::numBands; ++b)
     {
-        if (bandType (b) != type)
-        {
-            auto& p = *typeParameters[(size_t) b];
+        auto& p = *typeParameters[(size_t) b];
+        if ((linked || b == band) && choiceOf (p) != type)
             p.setValueNotifyingHost (p.convertTo0to1 ((float) type));
-        }
-    };
-
-    if (isLinked())
-    {
-        for (int b = 0; b < ids::numBands; ++b)
-            setIfDifferent (b);
-        lastModes = { type, type, type };
-    }
-    else if (band >= 0 && band < ids::numBands)
-    {
-        setIfDifferent (band);
     }
 }
 
-void TypeLink::apply()
+void TypeLink::resolve() noexcept
 {
-    std::array<int, ids::numBands> m { bandType (0), bandType (1), bandType (2) };
-    const bool linked = isLinked();
-
-    if (! modesCaptured.load())
-    {
-        lastModes = m;
-        wasLinked = linked;
-        modesCaptured.store (true);
+    // A session being restored elsewhere wins: the next block starts from what it set.
+    if (inWholeSettingsChange())
         return;
-    }
+    if (const auto bits = baseline.exchange (-1, std::memory_order_acquire); bits >= 0)
+        seen = decode (bits);
 
-    if (linked)
+    auto current = now();
+    if (current.linked)
     {
-        // The lowest changed band wins; switching the link on adopts the Low band's type.
         int leader = -1;
         for (int b = 0; b < ids::numBands && leader < 0; ++b)
-            if (m[(size_t) b] != lastModes[(size_t) b])
+            if (current.types[(size_t) b] != seen.types[(size_t) b])
                 leader = b;
-        if (leader < 0 && ! wasLinked)
+        if (leader < 0 && ! seen.linked)
             leader = 0;
-
         if (leader >= 0)
         {
-            const int type = m[(size_t) leader];
-            setBandType (leader, type);
-            m = { type, type, type };
+            const int type = current.types[(size_t) leader];
+            for (int b = 0; b < ids::numBands; ++b)
+            {
+                auto& p = *typeParameters[(size_t) b];
+                if (current.types[(size_t) b] != type)
+                    p.setValueNotifyingHost (p.convertTo0to1 ((float) type));
+            }
+            current.types = { type, type, type };
         }
     }
-
-    lastModes = m;
-    wasLinked = linked;
+    seen = current;
 }
 } // namespace vuruvidad

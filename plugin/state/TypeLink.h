@@ -7,34 +7,49 @@
 
 namespace vuruvidad
 {
-// Keeps the three band types equal while "modelink" is "Linked". apply() is the link's tick:
-// the processor's 100 ms timer calls it, and so does the editor right after switching the link
-// on (so the bands align at once), the render tool after applying settings, and the tests.
-// Threads: plugin/state/README.md (apply() on the message thread; recapture() from a session load on any).
+// Keeps the three band types equal while "modelink" is "Linked", as a rule applied where the
+// audio next reads them: at the start of each block, before the engine, resolve() looks at what
+// changed since the last block. While linked, the lowest band whose type changed leads and the
+// others take its type; switching the link on makes Low's type lead. Whatever the order a host
+// delivers a batch of values in (an LV2 host writes its ports in port order), the result is the
+// same, and every band plays the leader's type from that block's first sample. The host hears of
+// the types the link set as of any change the plug-in makes. The editor's own clicks set all
+// linked bands at once, inside their gestures. A whole-settings change (a preset, A/B, an undo
+// step, a session) sets the types as they are, linked or not: the next resolve() takes them as
+// its new starting point. Threads: plugin/state/README.md.
 class TypeLink
 {
 public:
     explicit TypeLink (juce::AudioProcessorValueTreeState& tree);
 
-    void apply();
+    // At the start of a block (the audio thread), or on the one thread of an offline render.
+    // Allocates nothing and takes no lock.
+    void resolve() noexcept;
 
-    // Sets a band's type; while linked, all three.
+    // Sets a band's type (the editor's click); while linked, all three. Message thread.
     void setBandType (int band, int type);
 
-    // The next apply() takes the band types as they are (after a session load).
-    void recapture() noexcept { modesCaptured.store (false); }
-    bool hasCaptured() const noexcept { return modesCaptured.load(); }
+    // After a whole-settings change, on its thread: the types stand as they are now, and only
+    // what changes after this is linked at the next resolve().
+    void takeAsTheyAre() noexcept { baseline.store (encode (now()), std::memory_order_release); }
 
 private:
-    int bandType (int band) const noexcept { return choiceIndex (*types[(size_t) band]); }
-    bool isLinked() const noexcept { return isChosen (modelink, choices::linked); }
+    struct Seen
+    {
+        std::array<int, ids::numBands> types {};
+        bool linked = true;
+    };
+    // From the parameters themselves, which hold a whole-settings change's values before the
+    // parameter tree's copies are told of them.
+    static int choiceOf (const juce::RangedAudioParameter& p) noexcept { return juce::roundToInt (p.convertFrom0to1 (p.getValue())); }
+    Seen now() const noexcept;
+    static int encode (const Seen& s) noexcept { return s.types[0] | s.types[1] << 2 | s.types[2] << 4 | (s.linked ? 1 << 6 : 0); }
+    static Seen decode (int bits) noexcept { return { { bits & 3, (bits >> 2) & 3, (bits >> 4) & 3 }, (bits & 1 << 6) != 0 }; }
 
     std::array<juce::RangedAudioParameter*, ids::numBands> typeParameters {};
-    std::array<const std::atomic<float>*, ids::numBands> types {};
-    const std::atomic<float>& modelink;
+    juce::RangedAudioParameter& linkParameter;
 
-    std::array<int, ids::numBands> lastModes { 0, 0, 0 };
-    bool wasLinked = true;
-    std::atomic<bool> modesCaptured { false };
+    Seen seen; // what resolve() saw last: the audio thread's
+    std::atomic<int> baseline { -1 }; // a new starting point from a whole-settings change, or -1
 };
 } // namespace vuruvidad

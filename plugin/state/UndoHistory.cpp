@@ -84,14 +84,19 @@ void UndoHistory::endStep()
 void UndoHistory::go (const Snapshot& from, const Snapshot& to)
 {
     const ScopedIgnore quiet (*this);
-    const auto oneAtATime = presets.replacingSettings();
     if (from.slot != to.slot)
     {
         comparison.select (to.slot);
         return;
     }
-    setParameters (parameters, to.values, [&] (size_t i) { return from.values[i] != to.values[i]; });
-    presets.restore (to.preset);
+    ChangedParameters changed;
+    {
+        const auto oneAtATime = presets.replacingSettings();
+        const ScopedWholeSettingsChange wholeSettings;
+        changed = setQuietly (parameters, to.values, [&] (size_t i) { return from.values[i] != to.values[i]; });
+        presets.restore (to.preset);
+    }
+    announce (parameters, changed, Edit::user);
 }
 
 void UndoHistory::undo()

@@ -105,10 +105,8 @@ TEST (ProductEditor, AssemblyAndSizes)
 TEST (ProductEditor, TypeAndLinkClicks)
 {
     HarmonicsProcessor p;
-    // The processor's tick (the type link) is stopped so that the clicks show their own effect; its
-    // ticks are called by hand where the test needs them (the first one only captures the types).
+    // The processor's tick is stopped: the clicks show their own effect, inside their own calls.
     p.messageThreadWork.stop();
-    p.getTypeLink().apply();
     TempFolder temp;
     Window w (p, temp.file ("size.txt"));
     auto& product = w.product();
@@ -133,9 +131,7 @@ TEST (ProductEditor, TypeAndLinkClicks)
     EXPECT_EQ (getParam (p, "lowmode"), 0.0f);
     EXPECT_EQ (product.getModeButton (1).getButtonText(), "Pentode");
 
-    // LINK on again, once the type link has seen the free change: the bands align on the
-    // Low type at once, through the click's own call to the type link.
-    p.getTypeLink().apply();
+    // LINK on again: the bands align on the Low type at once, inside the click's gesture.
     click (product.getLinkButton());
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);

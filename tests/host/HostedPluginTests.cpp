@@ -803,6 +803,83 @@ TEST_P (HostedPrograms, WhatTheHostSawIsWhatReloads)
     }
 }
 
+// Every value set at once with the program among them (first, in the middle or last; on the
+// host's thread or another), one block, then the message loop: what the host shows, what the
+// plug-in plays and what it saves agree.
+TEST_P (HostedPrograms, WhatTheHostShowsPlaysAndIsSaved)
+{
+    struct Order
+    {
+        const char* name;
+        int programAt; // among the parameters, in the host's order; -1: last
+        bool otherThread;
+    };
+    const Order orders[] { { "program first", 0, false }, { "program in the middle", 12, false },
+                           { "program last", -1, false }, { "program last, from another thread", -1, true },
+                           { "program in the middle, from another thread", 20, true } };
+    juce::Random rng (4141);
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        if (order.otherThread && isLv2())
+            continue; // LV2 hosts load a program's preset on their UI thread, never elsewhere
+        auto plugin = load (48000.0, 64);
+        ASSERT_NE (plugin, nullptr);
+        play (*plugin);
+
+        std::vector<juce::AudioProcessorParameter*> ours;
+        for (auto* param : plugin->getParameters())
+            if (param != plugin->getBypassParameter() && param != programParameter (*plugin))
+                ours.push_back (param);
+        std::vector<float> values;
+        for (size_t i = 0; i < ours.size(); ++i)
+            values.push_back (rng.nextFloat());
+        const int program = rng.nextInt (plugin->getNumPrograms());
+        const size_t programAt = order.programAt < 0 ? ours.size() : (size_t) order.programAt;
+        auto setEverything = [&]
+        {
+            for (size_t i = 0; i <= ours.size(); ++i)
+            {
+                if (i == programAt)
+                    pickProgram (*plugin, program);
+                if (i < ours.size())
+                    ours[i]->setValueNotifyingHost (values[i]);
+            }
+        };
+        if (order.otherThread)
+            std::thread (setEverything).join();
+        else
+            setEverything();
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        play (*plugin);
+
+        const auto shown = hostView (*plugin);
+        auto again = reloaded (*plugin);
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (differences (hostView (*again), shown, "saved"), 0);
+
+        // What plays: the same audio as our own processor given the values the host shows.
+        HarmonicsProcessor inProcess;
+        inProcess.prepareToPlay (48000.0, 64);
+        for (int i = 0; i < shown.names.size(); ++i)
+            for (auto* param : inProcess.getParameters())
+                if (param->getName (100) == shown.names[i])
+                    param->setValueNotifyingHost (shown.values[(size_t) i]);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        const std::vector<std::vector<float>> settle (2, std::vector<float> (24000, 0.0f));
+        testing_support::process (*plugin, settle, 64);
+        testing_support::process (inProcess, settle, 64);
+        const std::vector<std::vector<float>> input { testSignal (4800, 0), testSignal (4800, 1) };
+        EXPECT_LT (largestDifference (testing_support::process (*plugin, input, 64), testing_support::process (inProcess, input, 64), 0), 1e-5f)
+            << "plays other values than the host shows";
+    }
+}
+
 // A program picked, then one value changed: the session reloads with the change, whether the
 // host restores the program before the state or after it.
 TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)

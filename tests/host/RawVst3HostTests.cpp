@@ -1,10 +1,12 @@
 // A VST3 host written straight against the VST3 interfaces, strict where Ardour 7.3 is: its
 // component handler holds the lock of each of the host's own calls into the plug-in, so a plug-in
-// that calls the handler back inside such a call (restartComponent, performEdit, beginEdit or
-// endEdit) would hang it; here that is recorded and the test fails instead. The editor is open on
-// a window of the host's, with the host's run loop (Steinberg::Linux::IRunLoop): the host's
-// thread is then the plug-in's message thread, as in Ardour with the editor open. Needs an X
-// display (CTest runs it under xvfb-run).
+// that asks it to restart inside such a call would hang it; here that is recorded and the test
+// fails instead. Edits are welcome inside the host's own program pick (the program's values,
+// reported as the host picks it) and nowhere else inside its calls. The host's UI thread is the
+// test's thread: every call the plug-in makes into the host must come on it, and none after the
+// host has let go (a null component handler, terminate). The host offers its run loop
+// (Steinberg::Linux::IRunLoop) in its context, as Ardour does, or only on the editor's frame, as
+// JUCE's hosts do. Needs an X display (CTest runs it under xvfb-run).
 #include "plugin/Processor.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi", "-Wzero-as-null-pointer-constant",
@@ -82,22 +84,28 @@ public:
     }
 
     std::vector<std::string> reentries; // "restartComponent inside setParamNormalized (Program)"
+    std::vector<std::string> offUiThread, afterLettingGo;
     std::vector<std::pair<Vst::ParamID, double>> edits;
-    int restarts = 0;
+    std::atomic<int> restarts { 0 };
+    std::atomic<bool> letGo { false };
+    const std::thread::id uiThread = std::this_thread::get_id();
 
     //==============================================================================
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return callback ("beginEdit"); }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
-        edits.emplace_back (id, value);
-        return callback ("performEdit");
+        const auto result = callback ("performEdit");
+        if (std::this_thread::get_id() == uiThread)
+            edits.emplace_back (id, value);
+        return result;
     }
     tresult PLUGIN_API endEdit (Vst::ParamID) override { return callback ("endEdit"); }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
+        const auto result = callback ("restartComponent");
         if ((flags & Vst::kParamValuesChanged) != 0)
             ++restarts;
-        return callback ("restartComponent");
+        return result;
     }
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* rect) override
@@ -160,21 +168,34 @@ private:
 
     tresult callback (const char* name)
     {
-        if (inCall.load() == std::this_thread::get_id())
-            reentries.push_back (std::string (name) + " inside " + callUnderWay);
+        const std::lock_guard guard (recording);
+        const std::string call (name);
+        if (letGo.load())
+            afterLettingGo.push_back (call);
+        if (std::this_thread::get_id() != uiThread)
+            offUiThread.push_back (call);
+        else if (inCall.load() == uiThread)
+        {
+            const bool programsOwnEdit = callUnderWay == "setParamNormalized (Program)" && call != "restartComponent";
+            if (! programsOwnEdit)
+                reentries.push_back (call + " inside " + callUnderWay);
+        }
         return kResultOk;
     }
 
-    std::mutex callLock;
+    std::mutex callLock, recording;
     std::atomic<std::thread::id> inCall {};
     std::string callUnderWay;
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> eventHandlers;
     std::vector<Timer> timers;
 };
 
-// Enough of an application for a plug-in that needs no messages from its host.
+// Enough of an application for a plug-in that needs no messages from its host; it offers the
+// host's run loop when given one.
 struct MinimalApplication : public Vst::IHostApplication
 {
+    Linux::IRunLoop* runLoop = nullptr;
+
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
         const char* text = "Strict test host";
@@ -195,6 +216,11 @@ struct MinimalApplication : public Vst::IHostApplication
             *obj = this;
             return kResultOk;
         }
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *obj = runLoop;
+            return kResultOk;
+        }
         *obj = nullptr;
         return kNoInterface;
     }
@@ -202,11 +228,13 @@ struct MinimalApplication : public Vst::IHostApplication
     uint32 PLUGIN_API release() override { return 1; }
 };
 
-// The plug-in module, its component and controller connected, the editor open on a window.
+// The plug-in module, its component and controller connected; the editor opens on a window.
 struct LoadedPlugin
 {
-    explicit LoadedPlugin (StrictHost& h) : host (h)
+    LoadedPlugin (StrictHost& h, bool runLoopInContext) : host (h)
     {
+        if (runLoopInContext)
+            application.runLoop = &host;
         const auto so = kBundle + "/Contents/x86_64-linux/VX Vuruvidad.so";
         module = ::dlopen (so.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr)
@@ -257,6 +285,7 @@ struct LoadedPlugin
         if (controller != nullptr)
         {
             controller->setComponentHandler (nullptr);
+            host.letGo = true;
             controller->terminate();
             controller->release();
         }
@@ -340,92 +369,146 @@ struct LoadedPlugin
 };
 } // namespace
 
-// With the editor open, a host picks programs, restores states and sets parameters, each inside
-// its own lock: the plug-in calls nothing of the host's back inside those calls, reports none of
-// the host's own changes as edits, and the host reads the right values once told afterwards.
-TEST (RawVst3Host, NeverCalledBackInsideItsOwnCall)
+namespace
 {
-    StrictHost host;
-    LoadedPlugin plugin (host);
-    ASSERT_TRUE (plugin.ready()) << "cannot load " << kBundle;
+struct HostSetup
+{
+    bool runLoopInContext, editorOpen;
+    const char* name;
+};
 
-    // A host reads the latency right after setupProcessing (JUCE's does); a change of it comes
-    // later, as a posted restart request.
-    Vst::IAudioProcessor* processor = nullptr;
-    ASSERT_EQ (plugin.component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
-    host.call ("setupProcessing", [&] { return processor->setupProcessing (setup); });
-    EXPECT_EQ (processor->getLatencySamples(), 61u);
-    processor->release();
-    host.call ("setActive", [&] { return plugin.component->setActive (true); });
+class RawVst3Host : public ::testing::TestWithParam<HostSetup>
+{
+};
 
-    ASSERT_TRUE (plugin.openEditor()) << "no editor (is there an X display?)";
-    host.runLoop (300);
-
-    auto* controller = plugin.controller;
-    const auto program = plugin.idNamed ("Program");
-    const auto drive = plugin.idNamed ("Drive");
-    ASSERT_NE (program, Vst::kNoParamId);
-    ASSERT_NE (drive, Vst::kNoParamId);
-    Vst::ParameterInfo programInfo;
-    for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        if (controller->getParameterInfo (i, programInfo) == kResultOk && programInfo.id == program)
-            break;
-    const int programs = programInfo.stepCount + 1;
-    ASSERT_GT (programs, 2);
-
-    // Programs are picked from the host's menu, not automated; nor is the oversampling, whose
-    // every change moves the latency.
-    EXPECT_NE (programInfo.flags & Vst::ParameterInfo::kIsProgramChange, 0);
-    EXPECT_EQ (programInfo.flags & Vst::ParameterInfo::kCanAutomate, 0);
-    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+// What the host shows: every value as it last read or was told it.
+std::map<Vst::ParamID, double> shownBy (Vst::IEditController& controller)
+{
+    std::map<Vst::ParamID, double> shown;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
     {
         Vst::ParameterInfo info;
-        if (controller->getParameterInfo (i, info) == kResultOk && LoadedPlugin::toString (info.title) != "Program")
-            EXPECT_EQ ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0, LoadedPlugin::toString (info.title) != "Oversampling")
-                << LoadedPlugin::toString (info.title);
+        if (controller.getParameterInfo (i, info) == kResultOk)
+            shown[info.id] = controller.getParamNormalized (info.id);
     }
+    return shown;
+}
+} // namespace
 
-    HarmonicsProcessor reference; // the factory bank and the parameters' ranges
-    const auto& bank = reference.presets.factoryBank();
-    ASSERT_EQ ((int) bank.size(), programs);
-    auto* driveParameter = reference.parameters.getParameter ("drive");
-    const auto driveIndex = (size_t) vuruvidad::parameterIndex ("drive");
-
-    for (int pick : { 3, 7, 1, programs - 1 })
+// A host picks programs, restores states and sets parameters, each inside its own lock: the
+// plug-in reports a program's values inside the pick, as edits on the host's thread, asks for
+// no restart inside any call, reports none of the host's other changes as edits, and calls the
+// host only on its UI thread and never after it has let go.
+TEST_P (RawVst3Host, CalledOnlyOnItsUiThreadAndNeverInsideItsOwnCall)
+{
+    const auto setup = GetParam();
+    StrictHost host;
     {
-        host.edits.clear();
-        const int restartsBefore = host.restarts;
-        host.call ("setParamNormalized (Program)", [&] { return controller->setParamNormalized (program, (double) pick / (programs - 1)); });
-        const double driveRightAfter = controller->getParamNormalized (drive);
+        LoadedPlugin plugin (host, setup.runLoopInContext);
+        ASSERT_TRUE (plugin.ready()) << "cannot load " << kBundle;
+
+        // A host reads the latency right after setupProcessing (JUCE's does); a change of it
+        // comes later, as a posted restart request.
+        Vst::IAudioProcessor* processor = nullptr;
+        ASSERT_EQ (plugin.component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+        Vst::ProcessSetup processSetup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+        host.call ("setupProcessing", [&] { return processor->setupProcessing (processSetup); });
+        EXPECT_EQ (processor->getLatencySamples(), 61u);
+        processor->release();
+        host.call ("setActive", [&] { return plugin.component->setActive (true); });
+
+        if (setup.editorOpen)
+            ASSERT_TRUE (plugin.openEditor()) << "no editor (is there an X display?)";
+        host.runLoop (300);
+
+        auto* controller = plugin.controller;
+        const auto program = plugin.idNamed ("Program");
+        const auto drive = plugin.idNamed ("Drive");
+        ASSERT_NE (program, Vst::kNoParamId);
+        ASSERT_NE (drive, Vst::kNoParamId);
+        Vst::ParameterInfo programInfo;
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+            if (controller->getParameterInfo (i, programInfo) == kResultOk && programInfo.id == program)
+                break;
+        const int programs = programInfo.stepCount + 1;
+        ASSERT_GT (programs, 2);
+
+        // Programs are picked from the host's menu, not automated; nor is the oversampling,
+        // whose every change moves the latency.
+        EXPECT_NE (programInfo.flags & Vst::ParameterInfo::kIsProgramChange, 0);
+        EXPECT_EQ (programInfo.flags & Vst::ParameterInfo::kCanAutomate, 0);
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info;
+            if (controller->getParameterInfo (i, info) == kResultOk && LoadedPlugin::toString (info.title) != "Program")
+                EXPECT_EQ ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0, LoadedPlugin::toString (info.title) != "Oversampling")
+                    << LoadedPlugin::toString (info.title);
+        }
+
+        HarmonicsProcessor reference; // the factory bank and the parameters' ranges
+        const auto& bank = reference.presets.factoryBank();
+        ASSERT_EQ ((int) bank.size(), programs);
+        auto* driveParameter = reference.parameters.getParameter ("drive");
+        const auto driveIndex = (size_t) vuruvidad::parameterIndex ("drive");
+
+        auto shown = shownBy (*controller);
+        for (int pick : { 3, 7, 7, 1, programs - 1 })
+        {
+            SCOPED_TRACE ("program " + std::to_string (pick));
+            host.edits.clear();
+            const int restartsBefore = host.restarts;
+            host.call ("setParamNormalized (Program)", [&] { return controller->setParamNormalized (program, (double) pick / (programs - 1)); });
+            shown[program] = (double) pick / (programs - 1);
+            for (auto [id, value] : host.edits)
+                shown[id] = value;
+            // Right after the call, from the edits alone, the host shows what the plug-in holds.
+            for (auto [id, value] : shownBy (*controller))
+                EXPECT_NEAR (shown[id], value, 1e-9) << "parameter " << id;
+            const double expected = driveParameter->convertTo0to1 (bank[(size_t) pick].values[driveIndex]);
+            EXPECT_NEAR (shown[drive], expected, 1e-6);
+            host.runLoop (250);
+            EXPECT_EQ (host.restarts, restartsBefore) << "a restart asked for after the program's values were reported";
+            EXPECT_NEAR (controller->getParamNormalized (drive), expected, 1e-6);
+            EXPECT_NEAR (controller->getParamNormalized (program), (double) pick / (programs - 1), 1e-9);
+        }
+
+        // A state saved now, then the host's parameter changes, then the state restored.
+        auto* saved = new MemoryStream();
+        host.call ("getState", [&] { return plugin.component->getState (saved); });
+        const double savedDrive = controller->getParamNormalized (drive);
+        for (double value : { 0.1, 0.9, 0.4 })
+        {
+            host.call ("setParamNormalized (Drive)", [&] { return controller->setParamNormalized (drive, value); });
+            host.runLoop (50);
+        }
+        saved->seek (0, IBStream::kIBSeekSet, nullptr);
+        host.call ("setState", [&] { return plugin.component->setState (saved); });
+        saved->seek (0, IBStream::kIBSeekSet, nullptr);
+        host.call ("setComponentState", [&] { return controller->setComponentState (saved); });
         host.runLoop (250);
-        SCOPED_TRACE ("program " + std::to_string (pick));
-        EXPECT_TRUE (host.edits.empty()) << host.edits.size() << " edits reported for the host's own program change";
-        EXPECT_GT (host.restarts, restartsBefore) << "the host was never told to read the values again";
-        const double expected = driveParameter->convertTo0to1 (bank[(size_t) pick].values[driveIndex]);
-        EXPECT_NEAR (driveRightAfter, expected, 1e-6) << "the host read a stale value right after its call";
-        EXPECT_NEAR (controller->getParamNormalized (drive), expected, 1e-6);
-        EXPECT_NEAR (controller->getParamNormalized (program), (double) pick / (programs - 1), 1e-9);
-    }
+        EXPECT_NEAR (controller->getParamNormalized (drive), savedDrive, 1e-6);
 
-    // A state saved now, then the host's parameter changes, then the state restored.
-    auto* saved = new MemoryStream();
-    host.call ("getState", [&] { return plugin.component->getState (saved); });
-    const double savedDrive = controller->getParamNormalized (drive);
-    for (double value : { 0.1, 0.9, 0.4 })
-    {
-        host.call ("setParamNormalized (Drive)", [&] { return controller->setParamNormalized (drive, value); });
-        host.runLoop (50);
+        // Work left pending as the host lets go: a restored state's restart, a new program.
+        saved->seek (0, IBStream::kIBSeekSet, nullptr);
+        host.call ("setComponentState", [&] { return controller->setComponentState (saved); });
+        host.call ("setParamNormalized (Program)", [&] { return controller->setParamNormalized (program, 2.0 / (programs - 1)); });
+        saved->release();
+        plugin.closeEditor();
     }
-    saved->seek (0, IBStream::kIBSeekSet, nullptr);
-    host.call ("setState", [&] { return plugin.component->setState (saved); });
-    saved->seek (0, IBStream::kIBSeekSet, nullptr);
-    host.call ("setComponentState", [&] { return controller->setComponentState (saved); });
-    host.runLoop (250);
-    EXPECT_NEAR (controller->getParamNormalized (drive), savedDrive, 1e-6);
-    saved->release();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
 
     EXPECT_TRUE (host.reentries.empty()) << host.reentries.size() << " calls back, the first: " << host.reentries.front();
-    plugin.closeEditor();
-    host.runLoop (100);
+    EXPECT_TRUE (host.afterLettingGo.empty()) << host.afterLettingGo.size() << " calls after the host let go, the first: " << host.afterLettingGo.front();
+    if (setup.runLoopInContext)
+        EXPECT_TRUE (host.offUiThread.empty()) << host.offUiThread.size() << " calls off the host's UI thread, the first: " << host.offUiThread.front();
+    else // while no run loop is offered (the editor closed) the plug-in's own thread may ask for restarts, and nothing else
+        for (const auto& call : host.offUiThread)
+            EXPECT_EQ (call, "restartComponent");
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, RawVst3Host,
+                          ::testing::Values (HostSetup { true, false, "RunLoopInContextEditorClosed" },
+                                             HostSetup { true, true, "RunLoopInContextEditorOpen" },
+                                             HostSetup { false, true, "RunLoopOnTheEditorsFrame" },
+                                             HostSetup { false, false, "NoRunLoop" }),
+                          [] (const auto& info) { return std::string (info.param.name); });

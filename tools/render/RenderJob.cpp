@@ -89,18 +89,16 @@ std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) con
     const vuruvidad::UndoHistory::ScopedIgnore notAnEdit (processor.history); // settings, not steps to undo
     if (session && ! processor.loadState (session->getData(), (int) session->getSize()))
         return "the session is not a VX Vuruvidad session";
-    // As in a running host: the type link has seen the session (and the preset) before the
-    // settings change.
-    processor.getTypeLink().apply();
     if (preset)
-    {
         processor.presets.apply (*preset);
-        processor.getTypeLink().apply();
-    }
     for (const auto& [id, text] : changes)
         if (auto problem = applySetting (processor, id, text))
             return problem;
-    processor.getTypeLink().apply();
+    // As in a host, what the changes imply (the type link) takes effect at the next block: an
+    // empty one settles it before anything is saved or rendered.
+    juce::AudioBuffer<float> none (2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock (none, midi);
     return std::nullopt;
 }
 
