@@ -19,6 +19,8 @@ function(vx_patch_juce_wrappers shared_code_target)
     set(patched "${CMAKE_BINARY_DIR}/juce-patched")
     file(GLOB patches CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/juce-patches/*.patch")
     list(SORT patches)
+    # An edited patch configures again, so that the copy is patched anew.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
     # Copy and patch once per set of patches, so a re-configure does not rebuild the wrappers.
     set(fingerprint "${installed}")

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -186,5 +187,68 @@ TEST (ThreadStress, DestroyedOnAWorkerWhileTheMessageLoopRuns)
             gui_testing::pump (1);
         host.join();
         gui_testing::pump (5); // messages posted by the destroyed instance find it stopped
+    }
+}
+
+// A whole-settings change on the message thread (an A/B switch, a preset, an undo step) tells the
+// host only after releasing the plug-in's settings lock, which a host's thread takes to restore a
+// session: a host that holds its own lock while it restores, and takes that lock when told of a
+// change, never waits on the plug-in's lock. (JUCE 7.0.5's parameters hold a listener lock of
+// their own while they tell the host; that one is JUCE's.)
+TEST (ThreadStress, NoLockHeldWhileTheHostIsCalled)
+{
+    struct Host : juce::AudioProcessorListener
+    {
+        std::function<void()> whenCalled;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (whenCalled)
+                whenCalled();
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    enum class Change { abSwitch, preset, undo };
+    for (const auto change : { Change::abSwitch, Change::preset, Change::undo })
+    {
+        SCOPED_TRACE ((int) change);
+        HarmonicsProcessor p;
+        p.messageThreadWork.stop();
+        setParam (p, "drive", 3.0f);
+        p.comparison.copyToOther();
+        setParam (p, "drive", 17.0f);
+        if (change == Change::undo)
+        {
+            const vuruvidad::UndoHistory::ScopedStep step (p.history);
+            setParam (p, "mix", 40.0f);
+        }
+
+        Host host;
+        int calls = 0, heldByThePlugin = 0;
+        std::vector<std::thread> restores;
+        host.whenCalled = [&]
+        {
+            ++calls;
+            // Another of the host's threads, as it starts restoring a session.
+            auto started = std::make_shared<std::atomic<bool>> (false);
+            restores.emplace_back ([&p, started] { const auto settingsLock = p.presets.replacingSettings(); started->store (true); });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+            while (! started->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (! started->load())
+                ++heldByThePlugin;
+        };
+        p.addListener (&host);
+        if (change == Change::abSwitch)
+            p.comparison.select (vuruvidad::Comparison::B);
+        else if (change == Change::preset)
+            p.presets.apply (p.presets.factoryBank()[3]);
+        else
+            p.history.undo();
+        p.removeListener (&host);
+        for (auto& t : restores)
+            t.join();
+        EXPECT_GT (calls, 0) << "the host was never told";
+        EXPECT_EQ (heldByThePlugin, 0) << "the host was called while the plug-in held its settings lock";
     }
 }

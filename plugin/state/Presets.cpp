@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace vuruvidad
 {
@@ -437,8 +438,16 @@ bool writePresetFile (const juce::File& target, const juce::String& name, const 
         return false;
     const auto temp = folder.getChildFile ("." + target.getFileNameWithoutExtension() + "-"
                                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".saving");
-    if (writeNewFile (temp, presetFileText (name, values)) && temp.replaceFileIn (target))
-        return true;
+    // Not File::replaceFileIn: for a target that is not there yet it deletes whatever another
+    // writer has just put there and moves after, and a reader meanwhile finds nothing to read.
+    std::error_code failed;
+    if (writeNewFile (temp, presetFileText (name, values)))
+    {
+        std::filesystem::rename (std::filesystem::u8path (temp.getFullPathName().toRawUTF8()),
+                                 std::filesystem::u8path (target.getFullPathName().toRawUTF8()), failed);
+        if (! failed)
+            return true;
+    }
     temp.deleteFile();
     return false;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 // JUCE 7.0.5's VST3 host asserts when a plug-in asks it for a restart from a thread other than
@@ -562,6 +564,50 @@ TEST_P (Hosted, UnloadsCleanlyAndLoadsAgain)
             energy += std::isfinite (v) ? v * v : 1.0e30f;
     EXPECT_GT (energy, 1.0f);
     EXPECT_LT (energy, 1.0e6f);
+}
+
+// A host destroys the plug-in on a thread of its own, with work pending in the plug-in (a
+// program's notifications, the tick, the parameter tree's timer, the editor just closed):
+// whatever its timers and posted work were doing, nothing runs on a destroyed instance (the
+// sanitized runs catch a use after free or a data race). Nothing here makes the plug-in ask the
+// host to restart (a latency change, a state restored): JUCE's VST3 host defers such a request
+// when it arrives off its message thread and may run it after the instance is gone, which is
+// that host's defect, not the plug-in's.
+TEST_P (Hosted, DestroyedOnAWorkerWithWorkPending)
+{
+    juce::Random rng (8);
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto plugin = load (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        if (round % 3 == 0 && ! isLv2()) // JUCE's LV2 host embeds its editor in an X window: no display here
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            if (editor != nullptr)
+                plugin->editorBeingDeleted (editor.get());
+        }
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            plugin->prepareToPlay (48000.0, 256);
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            plugin->setCurrentProgram (1 + round % (plugin->getNumPrograms() - 1));
+            plugin->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (rng.nextInt (120)));
+            plugin->releaseResources();
+            plugin.reset();
+            done.store (true);
+        });
+        while (! done.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        host.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
 }
 
 //==============================================================================
