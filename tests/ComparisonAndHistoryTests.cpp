@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 // The preset manager's rules, the A/B slots and the undo history, as the editor and the host use
 // them.
 using namespace testing_support;
@@ -288,48 +290,58 @@ TEST (History, TheHostsAutomationIsNotAStep)
     EXPECT_FLOAT_EQ (getParam (p, ids::lowsplit), 300.0f);
 }
 
-// What the host loads (a program from its preset menu, which is how LV2 hosts load a preset
-// too, or a session) starts a new history: an undo never mixes the loaded state with an older one.
-TEST (History, WhatTheHostLoadsStartsANewHistory)
+// A program the host picks (from its preset menu, which is how LV2 hosts load a preset too, on
+// whatever thread it calls on) is one step, as a pick from the editor's menu is: undo brings the
+// whole state before it back, preset name included. A session the host restores starts a new
+// history: an undo never mixes the loaded state with an older one.
+TEST (History, AHostsProgramIsOneStepAndASessionANewHistory)
 {
-    struct HostLoad
+    for (const bool otherThread : { false, true })
     {
-        const char* what;
-        std::function<void (HarmonicsProcessor&)> load;
-    };
-    const HostLoad loads[] = {
-        { "a program", [] (HarmonicsProcessor& p) { p.setCurrentProgram (p.presets.numPrograms() - 1); } },
-        { "a session", [] (HarmonicsProcessor& p)
-          {
-              HarmonicsProcessor saved;
-              saved.setCurrentProgram (saved.presets.numPrograms() - 1);
-              juce::MemoryBlock session;
-              saved.getStateInformation (session);
-              ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
-          } },
-    };
-    for (const auto& host : loads)
-    {
-        SCOPED_TRACE (host.what);
+        SCOPED_TRACE (otherThread ? "picked on another thread" : "picked on the message thread");
         HarmonicsProcessor p;
         drag (p, ids::drive, { 3.0f, 8.1f });
-        ASSERT_EQ (p.history.size(), 1u);
-        host.load (p);
-        const auto loaded = currentValues (p.parameters);
-        const auto name = p.presets.loadedName();
-        EXPECT_EQ (name, p.presets.factoryBank().back().name);
+        drag (p, ids::lowsplit, { 150.0f });
+        const auto beforePick = currentValues (p.parameters);
+        const auto nameBefore = p.presets.loadedName();
+        const int program = p.presets.numPrograms() - 1;
+        if (otherThread)
+            std::thread ([&] { p.setCurrentProgram (program); }).join();
+        else
+            p.setCurrentProgram (program);
+        const auto picked = currentValues (p.parameters);
+        EXPECT_EQ (p.presets.loadedName(), p.presets.factoryBank().back().name);
+        EXPECT_TRUE (p.history.canUndo());
+        EXPECT_EQ (p.history.size(), 3u);
 
         p.history.undo();
+        EXPECT_TRUE (currentValues (p.parameters) == beforePick);
+        EXPECT_EQ (p.presets.loadedName(), nameBefore);
         p.history.redo();
-        EXPECT_TRUE (currentValues (p.parameters) == loaded);
-        EXPECT_EQ (p.presets.loadedName(), name);
+        EXPECT_TRUE (currentValues (p.parameters) == picked);
         EXPECT_FALSE (p.presets.isModified());
-        EXPECT_FALSE (p.history.canUndo());
-
-        drag (p, ids::mix, { 40.0f }); // and the new history works as ever
+        p.setCurrentProgram (program); // the same program, unmodified: no step
+        EXPECT_EQ (p.history.size(), 3u);
         p.history.undo();
-        EXPECT_TRUE (currentValues (p.parameters) == loaded);
+        p.history.undo();
+        EXPECT_FLOAT_EQ (getParam (p, ids::lowsplit), 200.0f); // the steps before the pick, in order
+        EXPECT_FLOAT_EQ (getParam (p, ids::drive), 8.1f);
     }
+
+    HarmonicsProcessor saved;
+    saved.setCurrentProgram (saved.presets.numPrograms() - 1);
+    juce::MemoryBlock session;
+    saved.getStateInformation (session);
+    HarmonicsProcessor p;
+    drag (p, ids::drive, { 3.0f, 8.1f });
+    ASSERT_TRUE (p.loadState (session.getData(), (int) session.getSize()));
+    const auto loaded = currentValues (p.parameters);
+    EXPECT_FALSE (p.history.canUndo());
+    p.history.undo();
+    EXPECT_TRUE (currentValues (p.parameters) == loaded);
+    drag (p, ids::mix, { 40.0f }); // and the new history works as ever
+    p.history.undo();
+    EXPECT_TRUE (currentValues (p.parameters) == loaded);
 }
 
 TEST (History, IsBounded)

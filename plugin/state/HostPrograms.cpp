@@ -18,15 +18,17 @@ void HostPrograms::select (int index)
 {
     if (index < 0 || index >= count())
         return;
+    bool picked = false;
+    // One step of the history, undone as a whole, like a pick from the editor's own menu.
+    history.recordHostChange ([&]
     {
-        const auto oneAtATime = presets.replacingSettings();
         if (index == presets.currentProgram() && ! presets.isModified())
             return;
-        presets.selectProgram (index); // without gestures: never a step of the history
-    }
-    history.clear();
-    // VST3 hosts read every value again.
-    tellHostLater (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true));
+        presets.selectProgram (index); // the host's own change: no gestures
+        picked = true;
+    });
+    if (picked)
+        tellHostLater (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 // A preset loaded in the editor moves the host's program too (VST3 hosts show it); the wrapper

@@ -22,16 +22,71 @@ UndoHistory::Snapshot UndoHistory::capture() const
     return { currentValues (parameters), presets.loaded(), comparison.active() };
 }
 
+void UndoHistory::clear()
+{
+    const std::lock_guard lock (waiting);
+    fromTheHost.clear(); // steps before the session are gone with it
+    hostSteps.store (0);
+    clearPending.store (true);
+}
+
+void UndoHistory::recordHostChange (const std::function<void()>& change)
+{
+    // The change takes the settings lock itself, and tells the host with it released.
+    Step step;
+    {
+        const auto oneAtATime = presets.replacingSettings();
+        step.before = capture();
+    }
+    change();
+    {
+        const auto oneAtATime = presets.replacingSettings();
+        step.after = capture();
+    }
+    if (! differs (step))
+        return;
+    const std::lock_guard lock (waiting);
+    fromTheHost.push_back (std::move (step));
+    hostSteps.store ((int) fromTheHost.size());
+}
+
+bool UndoHistory::differs (const Step& step) const
+{
+    return valuesDiffer (parameters, step.before.values, step.after.values, [] (size_t) { return true; })
+        || step.before.slot != step.after.slot
+        || step.before.preset.preset.name != step.after.preset.preset.name
+        || step.before.preset.preset.file != step.after.preset.preset.file;
+}
+
 void UndoHistory::takeUpClear()
 {
-    if (! clearPending.exchange (false))
-        return;
-    done.clear();
-    undone.clear();
-    opened.reset();
-    inGesture.fill (false);
-    if (onChange)
+    std::vector<Step> steps;
+    bool cleared = false;
+    {
+        const std::lock_guard lock (waiting);
+        cleared = clearPending.exchange (false);
+        steps.swap (fromTheHost);
+        hostSteps.store (0);
+    }
+    if (cleared)
+    {
+        done.clear();
+        undone.clear();
+        opened.reset();
+        inGesture.fill (false);
+    }
+    for (auto& step : steps)
+        push (std::move (step));
+    if ((cleared || ! steps.empty()) && onChange)
         onChange();
+}
+
+void UndoHistory::push (Step step)
+{
+    done.push_back (std::move (step));
+    if (done.size() > kMaxSteps)
+        done.pop_front();
+    undone.clear();
 }
 
 void UndoHistory::parameterGestureChanged (int parameterIndex, bool starting)
@@ -65,16 +120,9 @@ void UndoHistory::endStep()
         return;
     Step step { *opened, capture() };
     opened.reset();
-    const bool changed = valuesDiffer (parameters, step.before.values, step.after.values, [] (size_t) { return true; })
-                      || step.before.slot != step.after.slot
-                      || step.before.preset.preset.name != step.after.preset.preset.name
-                      || step.before.preset.preset.file != step.after.preset.preset.file;
-    if (! changed)
+    if (! differs (step))
         return;
-    done.push_back (std::move (step));
-    if (done.size() > kMaxSteps)
-        done.pop_front();
-    undone.clear();
+    push (std::move (step));
     if (onChange)
         onChange();
 }

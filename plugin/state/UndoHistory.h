@@ -3,13 +3,16 @@
 #include "Comparison.h"
 
 #include <deque>
+#include <mutex>
+#include <vector>
 
 namespace vuruvidad
 {
 // Undo and redo of what the user does in the editor: every parameter gesture (a knob drag is
 // one step, however many values it passes), and every preset load or A/B switch as one step.
 // Only gestures on the message thread are the user's: host automation sets values without
-// them and never fills the history. A program or session the host loads starts a new history.
+// them and never fills the history. A program or preset file the host loads is one step too,
+// from whatever thread the host calls on; a session the host restores starts a new history.
 // Which thread may call what: plugin/state/README.md.
 class UndoHistory : private juce::AudioProcessorParameter::Listener
 {
@@ -44,13 +47,18 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedIgnore)
     };
 
-    bool canUndo() const noexcept { return ! clearPending.load() && ! done.empty(); }
+    bool canUndo() const noexcept { return hostSteps.load() > 0 || (! clearPending.load() && ! done.empty()); }
     bool canRedo() const noexcept { return ! clearPending.load() && ! undone.empty(); }
     void undo();
     void redo();
     // A new session starts a new history; safe from any thread (taken up on the next step).
-    void clear() noexcept { clearPending.store (true); }
-    size_t size() const noexcept { return clearPending.load() ? 0 : done.size(); }
+    void clear();
+    size_t size() const noexcept { return clearPending.load() ? 0 : done.size() + (size_t) hostSteps.load(); }
+
+    // Runs a change the host makes (a program, a preset file) and keeps it as one step: undo
+    // brings back everything as it was before. Any thread but the audio thread; the step joins
+    // the history at the message thread's next look.
+    void recordHostChange (const std::function<void()>& change);
 
     std::function<void()> onChange; // a step was added, undone or redone
 
@@ -70,6 +78,8 @@ private:
     void parameterGestureChanged (int parameterIndex, bool starting) override;
 
     Snapshot capture() const;
+    bool differs (const Step& step) const;
+    void push (Step step);
     void beginStep();
     void endStep();
     void go (const Snapshot& from, const Snapshot& to);
@@ -86,6 +96,10 @@ private:
     int openScopes = 0;
     std::atomic<int> ignoring { 0 }; // a host's program change may come from its own thread
     std::atomic<bool> clearPending { false };
+    // The host's own steps, waiting for the message thread (guarded by `waiting`).
+    std::mutex waiting;
+    std::vector<Step> fromTheHost;
+    std::atomic<int> hostSteps { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (UndoHistory)
 };
