@@ -37,7 +37,9 @@ Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState&
 
     int logoSize = 0;
     if (const char* logoData = BinaryData::getNamedResource ("logo_png", logoSize))
-        logo = juce::ImageCache::getFromMemory (logoData, logoSize);
+        // Decoded here, not through juce::ImageCache: the cache's timer would outlive the editor
+        // and go down with the plug-in's last instance, on whatever thread the host releases it.
+        logo = juce::ImageFileFormat::loadFrom (logoData, (size_t) logoSize);
 
     int cells = 0;
     for (const auto& token : layout)

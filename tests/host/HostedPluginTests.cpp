@@ -588,18 +588,20 @@ TEST_P (Hosted, DestroyedOnAWorkerWithWorkPending)
             if (editor != nullptr)
                 plugin->editorBeingDeleted (editor.get());
         }
+        // JUCE's hosting prepares and picks programs on its message thread only.
+        plugin->prepareToPlay (48000.0, 256);
+        plugin->setCurrentProgram (1 + round % (plugin->getNumPrograms() - 1));
         std::atomic<bool> done { false };
         std::thread host ([&]
         {
-            plugin->prepareToPlay (48000.0, 256);
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            plugin->setCurrentProgram (1 + round % (plugin->getNumPrograms() - 1));
-            plugin->processBlock (buffer, midi);
+            for (int i = 0; i < 2; ++i)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+            }
             std::this_thread::sleep_for (std::chrono::milliseconds (rng.nextInt (120)));
-            plugin->releaseResources();
             plugin.reset();
             done.store (true);
         });
