@@ -30,6 +30,7 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock)
         made->prepare ({ rate, spec.maximumBlockSize, 1 });
     }
     oversamplingSwitch.prepare (rate, oversampling);
+    playingLatency.store (latencyOf (oversampling), std::memory_order_release);
     harmonicsBuffer.setSize (1, subBlockLimit);
     harmonicsBuffer.clear();
 
@@ -67,7 +68,8 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer) noexcept
         for (int offset = 0, len = 0; offset < n; offset += len)
         {
             // A change of oversampling steps on sub-block boundaries.
-            if (oversamplingSwitch.begin (readings.oversamplingChoice()))
+            const int told = toldLatency.load (std::memory_order_acquire);
+            if (oversamplingSwitch.begin (readings.oversamplingChoice(), told < 0 || told == playingLatency.load (std::memory_order_relaxed)))
                 useOversampling (oversamplingSwitch.active());
             len = std::min ({ n - offset, subBlockLimit, oversamplingSwitch.samplesToNextStep() });
             len = std::min (len, beginSubBlock());
@@ -216,6 +218,7 @@ void AudioEngine::useOversampling (int choice) noexcept
         band.useOversampling (choice);
     harmonicsOversamplers[(size_t) choice]->reset();
     hostBypass.setLatency ((int) std::lround (oversamplingLatency (choice)));
+    playingLatency.store (latencyOf (choice), std::memory_order_release);
 }
 
 SplitFrequencies AudioEngine::effectiveSplits() const noexcept

@@ -9,6 +9,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace vuruvidad
@@ -27,7 +28,10 @@ public:
     // in the same steps whatever the host's block size.
     static constexpr int kMaxSubBlock = 512;
 
-    AudioEngine (const ParameterReadings& parameterReadings, EditorTaps& editorTaps) : readings (parameterReadings), taps (editorTaps) {}
+    AudioEngine (const ParameterReadings& parameterReadings, EditorTaps& editorTaps) : readings (parameterReadings), taps (editorTaps)
+    {
+        playingLatency.store (latencyOfChosenOversampling()); // what prepare() will play
+    }
 
     // Sizes everything for blocks of up to `samplesPerBlock` (any rate; a bad one counts as 48 kHz).
     void prepare (double sampleRate, int samplesPerBlock);
@@ -37,6 +41,11 @@ public:
     // The latency of an oversampling choice, and of the one the parameter asks for, in samples.
     static int latencyOf (int oversamplingChoice);
     int latencyOfChosenOversampling() const { return latencyOf (readings.oversamplingChoice()); }
+    // The latency of the factor that plays now (the audio thread writes it): what hosts are told.
+    int latencyOfPlayingOversampling() const noexcept { return playingLatency.load (std::memory_order_acquire); }
+    // The latency the host has been told, or -1 when nobody tells one (offline renders, tests):
+    // after a change of factor the audio stays silent until the host has been told its latency.
+    void latencyTold (int samples) noexcept { toldLatency.store (samples, std::memory_order_release); }
     // The factor the bands run at now.
     int activeOversamplingFactor() const noexcept { return kOversamplingFactors[oversamplingSwitch.active()]; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
@@ -74,5 +83,6 @@ private:
     Glide mix, keep; // the mix, and how much of the unshaped bands is kept (see keepTarget)
     HostBypass hostBypass;
     HostBypass::Engine engineState = HostBypass::Engine::runs;
+    std::atomic<int> playingLatency { 0 }, toldLatency { -1 };
 };
 } // namespace vuruvidad

@@ -23,7 +23,7 @@ HarmonicsProcessor::HarmonicsProcessor()
     presets.onSettingsReplaced = [this] { typeLink.takeAsTheyAre(); };
     // Known before the first prepare: VST3 hosts read it right after setupProcessing, and hear
     // of a change only later (restart requests are posted, never made inside their calls).
-    setLatencySamples (engine.latencyOfChosenOversampling());
+    reportLatency();
     messageThreadWork.startTicking (100, [this] { tick(); });
 }
 
@@ -73,7 +73,7 @@ bool HarmonicsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, samplesPerBlock);
-    setLatencySamples (engine.latencyOfChosenOversampling());
+    reportLatency();
 }
 
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -85,7 +85,17 @@ void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 void HarmonicsProcessor::tick()
 {
     presets.pollModified();
-    setLatencySamples (engine.latencyOfChosenOversampling()); // tells the host only of a change
+    reportLatency();
+}
+
+// The one place the host is told the latency: that of the factor that plays (after a change of
+// factor the audio stays silent until this has run, see OversamplingSwitch). Offline renders and
+// tests without a wrapper have nobody to tell and never wait.
+void HarmonicsProcessor::reportLatency()
+{
+    setLatencySamples (engine.latencyOfPlayingOversampling()); // tells the host only of a change
+    if (wrapperType != wrapperType_Undefined)
+        engine.latencyTold (getLatencySamples());
 }
 
 //==============================================================================

@@ -74,11 +74,10 @@ public:
     // reported latency, and the engine stops until it is switched back (see HostBypass).
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // The 100 ms tick on the message thread: the preset's modified mark, and the latency of the
-    // oversampling chosen.
+    // The 100 ms tick on the message thread: the preset's modified mark, and the latency.
     void tick();
     // The latency of the oversampling the parameter asks for (the audio follows across a short
-    // silent switch), in samples: what prepareToPlay reports, and the tick once it changes.
+    // silent switch), in samples; the host is told that of the factor that plays.
     int latencyOfChosenOversampling() const { return engine.latencyOfChosenOversampling(); }
     // The factor the bands run at now.
     int activeOversamplingFactor() const noexcept { return engine.activeOversamplingFactor(); }
@@ -117,6 +116,8 @@ public:
     vuruvidad::SplitFrequencies effectiveSplits() const noexcept { return engine.effectiveSplits(); }
 
 private:
+    void reportLatency();
+
     vuruvidad::ParameterReadings readings;
     vuruvidad::SessionState session;
     vuruvidad::TypeLink typeLink;

@@ -296,8 +296,9 @@ TEST (Oversampling, SessionsKeepTheFactorAndPresetsLeaveIt)
     EXPECT_NEAR (getParam (fromBefore, "drive"), 7.0f, 1e-4f);
 }
 
-// One latency for each factor: what prepareToPlay reports, what the tick reports after a change,
-// and what the engine's own oversampler delays by, with the vectorised and the reference engine.
+// One latency for each factor: what prepareToPlay reports, what the tick reports once the audio
+// has moved to a new factor, and what the engine's own oversampler delays by, with the vectorised
+// and the reference engine.
 TEST (Oversampling, ReportedLatencyIsTheEnginesForEachFactor)
 {
     const vuruvidad::EngineForms* engines[] = { &vuruvidad::vectorEngine(), &vuruvidad::reference::engine() };
@@ -319,6 +320,15 @@ TEST (Oversampling, ReportedLatencyIsTheEnginesForEachFactor)
             changed.useEngine (*engine);
             changed.prepareToPlay (48000.0, 512);
             setParam (changed, "oversampling", (float) choice);
+            changed.tick();
+            EXPECT_EQ (changed.getLatencySamples(), 61) << "told before the audio moved";
+            juce::AudioBuffer<float> audio (2, 512);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 8; ++block)
+            {
+                audio.clear();
+                changed.processBlock (audio, midi);
+            }
             changed.tick();
             EXPECT_EQ (changed.getLatencySamples(), engines_);
         }

@@ -15,11 +15,15 @@ namespace vuruvidad
 // and the output fades back in (both fades raised cosines): a short silent gap, never a click.
 //
 // The audio thread calls begin() at the start of each sub-block, keeps the sub-block no longer
-// than samplesToNextStep(), and has the output pass through applyGain().
+// than samplesToNextStep(), and has the output pass through applyGain(). Where a host is to be
+// told the new factor's latency, the output stays silent after priming until it has been told
+// (begin()'s `latencyTold`), for at most kMaxWaitSeconds: the audio never comes back with a
+// latency the host has not been given.
 class OversamplingSwitch
 {
 public:
     static constexpr double kFadeSeconds = 0.015;
+    static constexpr double kMaxWaitSeconds = 0.25;
 
     enum class Phase
     {
@@ -32,6 +36,8 @@ public:
     void prepare (double sampleRate, int choice)
     {
         fadeLength = std::max (1, (int) std::lround (kFadeSeconds * sampleRate));
+        maxWait = std::max (1, (int) std::lround (kMaxWaitSeconds * sampleRate));
+        waited = 0;
         for (int c = 0; c < kNumOversamplingChoices; ++c)
             primeLengths[(size_t) c] = 2 * (int) std::lround (oversamplingLatency (c)) + 8;
         activeChoice = std::clamp (choice, 0, kNumOversamplingChoices - 1);
@@ -48,7 +54,7 @@ public:
 
     // Moves towards `wanted` at a sub-block's start; true when the bands must now run at
     // active() (their filters reset).
-    bool begin (int wanted) noexcept
+    bool begin (int wanted, bool latencyTold = true) noexcept
     {
         wanted = std::clamp (wanted, 0, kNumOversamplingChoices - 1);
         switch (phase)
@@ -65,6 +71,7 @@ public:
                     activeChoice = wanted;
                     phase = Phase::priming;
                     remaining = primeLength (wanted);
+                    waited = 0;
                     return true;
                 }
                 return false;
@@ -72,6 +79,11 @@ public:
             case Phase::fadingIn:
                 if (wanted != activeChoice)
                     fadeOutFromHere();
+                else if (remaining == 0 && phase == Phase::priming && ! latencyTold && waited < maxWait)
+                {
+                    remaining = kWaitStep; // silent a little longer, until the host has been told
+                    waited += kWaitStep;
+                }
                 else if (remaining == 0)
                     phase == Phase::priming ? fadeInFromHere() : (void) (phase = Phase::steady);
                 return false;
@@ -122,7 +134,8 @@ private:
             phase = Phase::steady;
     }
 
-    int fadeLength = 240;
+    static constexpr int kWaitStep = 64;
+    int fadeLength = 240, maxWait = 12000, waited = 0;
     // Long enough for a new factor's filters to see the signal over their whole response (twice
     // the latency of the linear-phase chain), plus the all-pass's settling.
     std::array<int, kNumOversamplingChoices> primeLengths { 130, 130, 130 };

@@ -306,6 +306,13 @@ TEST (OversamplingButton, ClickedThroughTheFactorsWithTheLatencyFollowing)
         EXPECT_EQ (testing_support::getParam (p, "oversampling"), (float) ((i + 1) % 3));
         EXPECT_EQ (button.getButtonText(), shown[i]);
         EXPECT_EQ (button.getToggleState(), i < 2);
+        juce::AudioBuffer<float> audio (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 8; ++block) // the audio moves to the new factor
+        {
+            audio.clear();
+            p.processBlock (audio, midi);
+        }
         pump (250); // the processor's tick tells the host, the editor's repaints the readout
         EXPECT_EQ (p.getLatencySamples(), latency[i]);
         juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);

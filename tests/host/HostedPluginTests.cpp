@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace
@@ -564,6 +565,51 @@ TEST_P (Hosted, UnloadsCleanlyAndLoadsAgain)
             energy += std::isfinite (v) ? v * v : 1.0e30f;
     EXPECT_GT (energy, 1.0f);
     EXPECT_LT (energy, 1.0e6f);
+}
+
+// The host changes the factor while audio plays: whenever the plug-in is heard, an impulse comes
+// out exactly as late as the latency the host reads at that moment (VST3 after each block and
+// the messages that follow it, LV2 from the latency port each block writes). The audio stays
+// silent while the host has yet to be told a new latency.
+TEST_P (Hosted, TheLatencyTheHostReadsIsTheAudios)
+{
+    constexpr int block = 1024;
+    auto plugin = load (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    for (auto* name : { "Low On", "Mid On", "High On" })
+        byName (*plugin, name)->setValueNotifyingHost (1.0f); // the bands off: the delayed dry signal alone
+    runOnceThenPrepare (*plugin, block);
+    auto* factor = byName (*plugin, "Oversampling");
+    ASSERT_NE (factor, nullptr);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    std::map<int, int> heardAt; // latency → blocks heard with it
+    int silent = 0;
+    const float choices[] = { 1.0f, 0.5f, 0.0f, 1.0f };
+    for (int n = 0; n < 160; ++n)
+    {
+        if (n % 40 == 10)
+            factor->setValueNotifyingHost (choices[n / 40]);
+        buffer.clear();
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, 0, 1.0f);
+        plugin->processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        const int told = plugin->getLatencySamples();
+        const auto* out = buffer.getReadPointer (0);
+        const auto peak = std::max_element (out, out + block, [] (float a, float b) { return std::abs (a) < std::abs (b); }) - out;
+        if (std::abs (out[peak]) < 0.2f)
+        {
+            ++silent;
+            continue;
+        }
+        EXPECT_LE (std::abs ((int) peak - told), 1) << "block " << n << ": heard " << peak << " samples late, the host read " << told;
+        ++heardAt[told];
+    }
+    EXPECT_EQ (heardAt.size(), 3u) << "every factor heard";
+    EXPECT_GT (silent, 0) << "the switches' silent gaps";
+    EXPECT_LT (silent, 40);
 }
 
 // A host destroys the plug-in on a thread of its own, with work pending in the plug-in (a
