@@ -28,6 +28,7 @@ struct Scenario
     testing_support::Settings settings;
     bool withGraph;
     bool movingSplit = false; // the low split set to a new frequency every block
+    bool crossfading = false; // every band's type changed every 4 blocks: a crossfade always under way
 };
 
 const std::vector<Scenario> kScenarios {
@@ -45,6 +46,9 @@ const std::vector<Scenario> kScenarios {
     // Each band's own Level and Mix away from unity, and Dynamics on every band.
     { "drive12_trims", { { "drive", 12.0f }, { "lowlevel", -3.0f }, { "midmix", 50.0f }, { "highlevel", 2.0f } }, false },
     { "drive12_dynamics", { { "drive", 12.0f }, { "lowdynamics", 60.0f }, { "middynamics", 60.0f }, { "highdynamics", -60.0f } }, false },
+    // Every block inside a crossfade of the band types (40 ms, a little under 4 blocks).
+    { "drive12_crossfading", { { "drive", 12.0f } }, false, false, true },
+    { "drive12_16x_crossfading", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false, false, true },
     // The host's bypass: only the delay that keeps the latency runs.
     { "drive12_bypassed", { { "drive", 12.0f }, { "bypass", 1.0f } }, false },
 };
@@ -84,6 +88,9 @@ void processBlock (benchmark::State& state, const Scenario& scenario, bool refer
     auto* lowSplit = p.parameters.getParameter ("lowsplit");
     for (auto _ : state)
     {
+        if (scenario.crossfading && next % 4 == 0)
+            for (auto* id : { "lowmode", "midmode", "highmode" })
+                p.parameters.getParameter (id)->setValueNotifyingHost ((float) ((next / 4) % 3) / 2.0f);
         if (scenario.movingSplit) // an octave up and down around 200 Hz, once a second
             lowSplit->setValueNotifyingHost (lowSplit->convertTo0to1 (200.0f * std::exp2 (std::sin (6.2831853f * (float) next * kBlock / (float) kRate))));
         for (int c = 0; c < 2; ++c)

@@ -69,7 +69,7 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engin
     levelGain.prepare (glideLength (glideTimes::bandLevel, spec.sampleRate), segment, Glide::Scale::decibels);
     mix.prepare (glideLength (glideTimes::bandMix, spec.sampleRate), segment, Glide::Scale::linear);
     dynamicsAmount.prepare (glideLength (glideTimes::bandDynamics, spec.sampleRate), segment, Glide::Scale::linear);
-    crossfade.setLength (glideLength (glideTimes::crossfade, spec.sampleRate));
+    crossfade.prepare (glideLength (glideTimes::crossfade, spec.sampleRate), segment);
     tracker.prepare (spec.sampleRate, (int) spec.maximumBlockSize);
     follower.prepare (spec.sampleRate);
     sinceLastPoint = 0;
@@ -224,16 +224,18 @@ bool Band::process (const SubBlock& block, const std::array<float*, 2>& output) 
         asItWas.gStep = 0.0f;
         BandSums discarded;
         shape (fadingFrom, before, nch, {}, asItWas, discarded, false);
+        // Oversampled sample 1 + phase + 2i sits that many factor-ths of a sample into the sub-block.
         for (int c = 0; c < nch; ++c)
             for (int phase = 0; phase < 2; ++phase)
             {
                 float* now = phase == 0 ? phases[(size_t) c].even : phases[(size_t) c].odd;
                 const float* old = phase == 0 ? before[(size_t) c].even : before[(size_t) c].odd;
-                for (int i = 0; i < phaseLength; ++i)
-                {
-                    const float t = crossfade.weightAt ((double) (1 + phase + 2 * i) / (double) factor);
-                    now[i] = old[i] + (now[i] - old[i]) * t;
-                }
+                crossfade.forEachRun ((double) (1 + phase) / (double) factor, 2.0 / (double) factor, phaseLength,
+                                      [now, old] (int begin, int end, float t, float growth)
+                                      {
+                                          for (int i = begin; i < end; ++i)
+                                              now[i] = old[i] + (now[i] - old[i]) * (t + growth * (float) (i - begin));
+                                      });
             }
         crossfade.advance (len);
     }

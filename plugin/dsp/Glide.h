@@ -104,24 +104,51 @@ private:
     Scale scale = Scale::linear;
 };
 
-// A crossfade's progress from 0 to 1 over a fixed number of samples, as a raised cosine (no
-// corner where it starts or ends). Sub-blocks may end anywhere inside it.
+// A crossfade's progress from 0 to 1 over a fixed number of samples along a raised cosine (no
+// corner where it starts or ends), drawn as a chain of straight segments as a Glide's path is:
+// the curve is worked out at the segments' corners only, never per (oversampled) sample, and
+// sub-blocks may end anywhere inside it.
 class Crossfade
 {
 public:
-    void setLength (int samples) noexcept { length = std::max (1, samples); }
+    void prepare (int lengthInSamples, int segmentInSamples) noexcept
+    {
+        length = std::max (1, lengthInSamples);
+        segment = std::clamp (segmentInSamples, 1, length);
+        finish();
+    }
     void start() noexcept { done = 0; }
     void finish() noexcept { done = length; }
     bool isRunning() const noexcept { return done < length; }
-    // The fade's weight of the new sound at `position` samples into the current sub-block (may
-    // be fractional, for oversampled positions).
-    float weightAt (double position) const noexcept
+
+    // The new sound's weight at first + i * step samples into the current sub-block (fractional
+    // for oversampled positions; step > 0), for i = 0 .. count - 1, as runs along which it grows
+    // linearly: run (begin, end, weightAtBegin, growthPerIndex) for each, in order.
+    template <typename Run>
+    void forEachRun (double first, double step, int count, Run&& run) const noexcept
     {
-        return (float) raisedCosine (((double) done + position) / (double) length);
+        int i = 0;
+        while (i < count)
+        {
+            const double position = (double) done + first + step * (double) i;
+            if (position >= (double) length)
+            {
+                run (i, count, 1.0f, 0.0f);
+                return;
+            }
+            const int corner = (int) (position / segment) * segment;
+            const double next = (double) std::min (length, corner + segment);
+            const double a = raisedCosine ((double) corner / length);
+            const double slope = (raisedCosine (next / length) - a) / (next - (double) corner);
+            // The indices whose positions lie before the segment's end.
+            const int end = std::min (count, i + std::max (1, (int) std::ceil ((next - position) / step)));
+            run (i, end, (float) (a + slope * (position - (double) corner)), (float) (slope * step));
+            i = end;
+        }
     }
     void advance (int n) noexcept { done = std::min (done + n, length); }
 
 private:
-    int length = 1, done = 1;
+    int length = 1, segment = 1, done = 1;
 };
 } // namespace vuruvidad

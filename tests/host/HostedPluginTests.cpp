@@ -595,7 +595,9 @@ TEST_P (Hosted, TheLatencyTheHostReadsIsTheAudios)
         for (int c = 0; c < 2; ++c)
             buffer.setSample (c, 0, 1.0f);
         plugin->processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        // A VST3 host applies a latency when the plug-in's restart request reaches its message
+        // loop (JUCE's defers one that comes from another thread): time for that on a busy machine.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (isLv2() ? 5 : 40);
         const int told = plugin->getLatencySamples();
         const auto* out = buffer.getReadPointer (0);
         const auto peak = std::max_element (out, out + block, [] (float a, float b) { return std::abs (a) < std::abs (b); }) - out;
