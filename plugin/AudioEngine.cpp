@@ -30,6 +30,7 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock)
         made->prepare ({ rate, spec.maximumBlockSize, 1 });
     }
     oversamplingSwitch.prepare (rate, oversampling);
+    playingChoice.store (oversamplingSwitch.active(), std::memory_order_release);
     playingLatency.store (latencyOf (oversampling), std::memory_order_release);
     harmonicsBuffer.setSize (1, subBlockLimit);
     harmonicsBuffer.clear();
@@ -218,6 +219,7 @@ void AudioEngine::useOversampling (int choice) noexcept
         band.useOversampling (choice);
     harmonicsOversamplers[(size_t) choice]->reset();
     hostBypass.setLatency ((int) std::lround (oversamplingLatency (choice)));
+    playingChoice.store (choice, std::memory_order_release);
     playingLatency.store (latencyOf (choice), std::memory_order_release);
 }
 

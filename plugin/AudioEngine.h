@@ -18,7 +18,7 @@ namespace vuruvidad
 // generators per band, the mix, delta and the host's bypass, reading the parameters for each
 // sub-block and filling the taps the editor reads. The stages live in Band and plugin/dsp/;
 // this wires them together. prepare() on the host's preparing thread, process() on the audio
-// thread; the getters anywhere (plain reads).
+// thread; the getters say who writes what they read. Threads: plugin/state/README.md.
 class AudioEngine
 {
 public:
@@ -30,7 +30,8 @@ public:
 
     AudioEngine (const ParameterReadings& parameterReadings, EditorTaps& editorTaps) : readings (parameterReadings), taps (editorTaps)
     {
-        playingLatency.store (latencyOfChosenOversampling()); // what prepare() will play
+        playingChoice.store (readings.oversamplingChoice()); // what prepare() will play
+        playingLatency.store (latencyOfChosenOversampling());
     }
 
     // Sizes everything for blocks of up to `samplesPerBlock` (any rate; a bad one counts as 48 kHz).
@@ -46,12 +47,13 @@ public:
     // The latency the host has been told, or -1 when nobody tells one (offline renders, tests):
     // after a change of factor the audio stays silent until the host has been told its latency.
     void latencyTold (int samples) noexcept { toldLatency.store (samples, std::memory_order_release); }
-    // The factor the bands run at now.
-    int activeOversamplingFactor() const noexcept { return kOversamplingFactors[oversamplingSwitch.active()]; }
+    // The factor the bands run at now (the audio thread writes it; any thread reads it).
+    int activeOversamplingFactor() const noexcept { return kOversamplingFactors[playingChoice.load (std::memory_order_acquire)]; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     // The forms of the DSP stages (the vectorised engine unless told otherwise); takes effect at
     // the next prepare().
     void useForms (const EngineForms& newForms) noexcept { forms = &newForms; }
+    // The audio thread writes it: read it only where no block runs at the same time.
     float getMatchGain (int band) const noexcept { return bands[(size_t) band].matchGain(); }
     // Where the parameters put the splits at the current sample rate (the audio glides there).
     SplitFrequencies effectiveSplits() const noexcept;
@@ -83,6 +85,6 @@ private:
     Glide mix, keep; // the mix, and how much of the unshaped bands is kept (see keepTarget)
     HostBypass hostBypass;
     HostBypass::Engine engineState = HostBypass::Engine::runs;
-    std::atomic<int> playingLatency { 0 }, toldLatency { -1 };
+    std::atomic<int> playingChoice { 0 }, playingLatency { 0 }, toldLatency { -1 };
 };
 } // namespace vuruvidad

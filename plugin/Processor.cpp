@@ -111,22 +111,29 @@ void HarmonicsProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool HarmonicsProcessor::loadState (const void* data, int sizeInBytes)
 {
-    SessionState::PresetNote presetNote;
-    SessionState::ComparisonNote comparisonNote;
-    const auto oneAtATime = presets.replacingSettings();
-    const ScopedWholeSettingsChange restoring;
-    const auto before = currentValues (parameters);
-    if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
-        return false;
-    typeLink.takeAsTheyAre();
-    presets.reconcile (presetNote);
-    if (presetNote.presetOnly)
+    bool loaded = false;
+    // A preset file is one step of the history, as picking the preset is; a session starts a new one.
+    history.recordHostChange ([&]
     {
-        // A preset file, as picking the preset: what a preset leaves alone is as it was.
-        setParameters (parameters, before, [] (size_t i) { return presetLeavesAlone (i); });
-        return true;
-    }
-    comparison.reconcile (comparisonNote);
-    history.clear();
-    return true;
+        SessionState::PresetNote presetNote;
+        SessionState::ComparisonNote comparisonNote;
+        const auto oneAtATime = presets.replacingSettings();
+        const ScopedWholeSettingsChange restoring;
+        const auto before = currentValues (parameters);
+        if (! session.load (data, sizeInBytes, presetNote, comparisonNote))
+            return false;
+        loaded = true;
+        typeLink.takeAsTheyAre();
+        presets.reconcile (presetNote);
+        if (presetNote.presetOnly)
+        {
+            // A preset file, as picking the preset: what a preset leaves alone is as it was.
+            setParameters (parameters, before, [] (size_t i) { return presetLeavesAlone (i); });
+            return true;
+        }
+        comparison.reconcile (comparisonNote);
+        history.clear();
+        return false;
+    });
+    return loaded;
 }

@@ -23,9 +23,10 @@ void HostPrograms::select (int index)
     history.recordHostChange ([&]
     {
         if (index == presets.currentProgram() && ! presets.isModified())
-            return;
+            return false;
         presets.selectProgram (index); // the host's own change: no gestures
         picked = true;
+        return true;
     });
     if (picked)
         tellHostLater (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));

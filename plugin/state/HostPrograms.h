@@ -5,10 +5,9 @@
 namespace vuruvidad
 {
 // The host's programs (the factory bank) as the processor forwards them. A program the host
-// picks is the host's change: applied at once on the host's thread, without gestures, and one
-// step of the undo history (as a pick from the editor's menu is). The host hears of the program,
+// picks is applied at once, without gestures, as one undo step; the host hears of the program,
 // whoever changed it, through `tellHostLater`, which must post its work to run after the current
-// call has returned. Threads: plugin/state/README.md.
+// call has returned. Rules 2 and 8 of plugin/state/README.md.
 class HostPrograms : private PresetManager::Listener
 {
 public:

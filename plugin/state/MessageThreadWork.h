@@ -10,8 +10,8 @@ namespace vuruvidad
 {
 // What the plug-in does on the message thread of its own accord: a periodic tick, and work
 // posted to run after the current call (often a host's) has returned. stop() waits for a
-// callback under way and none runs after it, so the owner may be destroyed on any thread.
-// Without a message loop (offline renders) nothing runs. See plugin/state/README.md.
+// callback under way, holding no lock while one runs, and none runs after it. Without a
+// message loop (offline renders) nothing runs. Rules 1, 5 and 9 of plugin/state/README.md.
 class MessageThreadWork
 {
 public:

@@ -7,16 +7,11 @@
 
 namespace vuruvidad
 {
-// Keeps the three band types equal while "modelink" is "Linked", as a rule applied where the
-// audio next reads them: at the start of each block, before the engine, resolve() looks at what
-// changed since the last block. While linked, the lowest band whose type changed leads and the
-// others take its type; switching the link on makes Low's type lead. Whatever the order a host
-// delivers a batch of values in (an LV2 host writes its ports in port order), the result is the
-// same, and every band plays the leader's type from that block's first sample. The host hears of
-// the types the link set as of any change the plug-in makes. The editor's own clicks set all
-// linked bands at once, inside their gestures. A whole-settings change (a preset, A/B, an undo
-// step, a session) sets the types as they are, linked or not: the next resolve() takes them as
-// its new starting point. Threads: plugin/state/README.md.
+// Keeps the three band types equal while "modelink" is "Linked": at the start of each block
+// resolve() gives every band the type of the lowest band whose type changed since the last one
+// (Low's when the link was switched on), whatever order a host delivered them in (an LV2 host
+// writes its ports in port order). The host hears of the types it sets as of any change the
+// plug-in makes. The rule and its threads: plugin/state/README.md, rule 6.
 class TypeLink
 {
 public:

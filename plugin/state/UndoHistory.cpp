@@ -30,7 +30,7 @@ void UndoHistory::clear()
     clearPending.store (true);
 }
 
-void UndoHistory::recordHostChange (const std::function<void()>& change)
+void UndoHistory::recordHostChange (const std::function<bool()>& change)
 {
     // The change takes the settings lock itself, and tells the host with it released.
     Step step;
@@ -38,7 +38,8 @@ void UndoHistory::recordHostChange (const std::function<void()>& change)
         const auto oneAtATime = presets.replacingSettings();
         step.before = capture();
     }
-    change();
+    if (! change())
+        return;
     {
         const auto oneAtATime = presets.replacingSettings();
         step.after = capture();

@@ -11,9 +11,7 @@ namespace vuruvidad
 // Undo and redo of what the user does in the editor: every parameter gesture (a knob drag is
 // one step, however many values it passes), and every preset load or A/B switch as one step.
 // Only gestures on the message thread are the user's: host automation sets values without
-// them and never fills the history. A program or preset file the host loads is one step too,
-// from whatever thread the host calls on; a session the host restores starts a new history.
-// Which thread may call what: plugin/state/README.md.
+// them and never fills the history. What the host loads: plugin/state/README.md, rule 8.
 class UndoHistory : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -55,10 +53,10 @@ public:
     void clear();
     size_t size() const noexcept { return clearPending.load() ? 0 : done.size() + (size_t) hostSteps.load(); }
 
-    // Runs a change the host makes (a program, a preset file) and keeps it as one step: undo
-    // brings back everything as it was before. Any thread but the audio thread; the step joins
-    // the history at the message thread's next look.
-    void recordHostChange (const std::function<void()>& change);
+    // Runs a change the host makes (a program, a preset file) and, when it returns true, keeps it
+    // as one step: undo brings back everything as it was before. Any thread but the audio thread;
+    // the step joins the history at the message thread's next look.
+    void recordHostChange (const std::function<bool()>& change);
 
     std::function<void()> onChange; // a step was added, undone or redone
 
