@@ -85,6 +85,7 @@ void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 void HarmonicsProcessor::tick()
 {
     presets.pollModified();
+    typeLink.tellHost();
     reportLatency();
 }
 

@@ -74,7 +74,8 @@ public:
     // reported latency, and the engine stops until it is switched back (see HostBypass).
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // The 100 ms tick on the message thread: the preset's modified mark, and the latency.
+    // The 100 ms tick on the message thread: the preset's modified mark, the types the link set,
+    // and the latency.
     void tick();
     // The latency of the oversampling the parameter asks for (the audio follows across a short
     // silent switch), in samples; the host is told that of the factor that plays.

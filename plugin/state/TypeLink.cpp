@@ -32,6 +32,14 @@ void TypeLink::setBandType (int band, int type)
     }
 }
 
+void TypeLink::tellHost()
+{
+    const int bands = carried.exchange (0, std::memory_order_relaxed);
+    for (int b = 0; b < ids::numBands; ++b)
+        if ((bands & (1 << b)) != 0)
+            typeParameters[(size_t) b]->sendValueChangedMessageToListeners (typeParameters[(size_t) b]->getValue());
+}
+
 void TypeLink::resolve() noexcept
 {
     // A session being restored elsewhere wins: the next block starts from what it set.
@@ -56,7 +64,10 @@ void TypeLink::resolve() noexcept
             {
                 auto& p = *typeParameters[(size_t) b];
                 if (current.types[(size_t) b] != type)
+                {
                     p.setValueNotifyingHost (p.convertTo0to1 ((float) type));
+                    carried.fetch_or (1 << b, std::memory_order_relaxed);
+                }
             }
             current.types = { type, type, type };
         }

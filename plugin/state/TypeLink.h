@@ -11,7 +11,9 @@ namespace vuruvidad
 // resolve() gives every band the type of the lowest band whose type changed since the last one
 // (Low's when the link was switched on), whatever order a host delivered them in (an LV2 host
 // writes its ports in port order). The host hears of the types it sets as of any change the
-// plug-in makes. The rule and its threads: plugin/state/README.md, rule 6.
+// plug-in makes on the audio thread, and tellHost() repeats them from the message thread for hosts
+// that take their view of the values only from there (JUCE's VST3 host). The rule and its
+// threads: plugin/state/README.md, rule 6.
 class TypeLink
 {
 public:
@@ -23,6 +25,9 @@ public:
 
     // Sets a band's type (the editor's click); while linked, all three. Message thread.
     void setBandType (int band, int type);
+
+    // Tells the host again of the types resolve() set since the last call. Message thread.
+    void tellHost();
 
     // After a whole-settings change, on its thread: the types stand as they are now, and only
     // what changes after this is linked at the next resolve().
@@ -45,6 +50,7 @@ private:
     juce::RangedAudioParameter& linkParameter;
 
     Seen seen; // what resolve() saw last: the audio thread's
+    std::atomic<int> carried { 0 }; // the bands resolve() set, one bit each, for tellHost()
     std::atomic<int> baseline { -1 }; // a new starting point from a whole-settings change, or -1
 };
 } // namespace vuruvidad

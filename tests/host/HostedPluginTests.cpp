@@ -976,6 +976,24 @@ TEST_P (HostedPrograms, WhatTheHostShowsPlaysAndIsSaved)
     }
 }
 
+// The host automates one band's type while the types are linked: from the next block every band
+// has that type, the host is told of the other two, and a reload holds all three.
+TEST_P (HostedPrograms, AHostsChangeOfOneLinkedTypeCarriesTheOthers)
+{
+    auto plugin = load (48000.0, 64);
+    ASSERT_NE (plugin, nullptr);
+    play (*plugin);
+    byName (*plugin, "Mid Type")->setValueNotifyingHost (1.0f); // Tape
+    play (*plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250); // the plug-in's tick tells a VST3 host
+    for (auto* name : { "Low Type", "Mid Type", "High Type" })
+        EXPECT_FLOAT_EQ (asOurs (*reference.parameters.getParameter ("lowmode"), byName (*plugin, name)->getValue()), 1.0f) << name;
+    const auto shown = hostView (*plugin);
+    auto again = reloaded (*plugin);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (differences (hostView (*again), shown, "reloaded"), 0);
+}
+
 // A program picked, then one value changed: the session reloads with the change, whether the
 // host restores the program before the state or after it.
 TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
