@@ -46,7 +46,10 @@ const std::vector<Scenario> kScenarios {
     // Each band's own Level and Mix away from unity, and Dynamics on every band.
     { "drive12_trims", { { "drive", 12.0f }, { "lowlevel", -3.0f }, { "midmix", 50.0f }, { "highlevel", 2.0f } }, false },
     { "drive12_dynamics", { { "drive", 12.0f }, { "lowdynamics", 60.0f }, { "middynamics", 60.0f }, { "highdynamics", -60.0f } }, false },
-    // Every block inside a crossfade of the band types (40 ms, a little under 4 blocks).
+    // Every block inside a crossfade of the band types (40 ms, a little under 4 blocks), which
+    // cycle through Triode, Pentode and Tape: against the steady blocks of each type.
+    { "drive12_16x_pentode", { { "drive", 12.0f }, { "oversampling", 2.0f }, { "lowmode", 1.0f } }, false },
+    { "drive12_16x_tape", { { "drive", 12.0f }, { "oversampling", 2.0f }, { "lowmode", 2.0f } }, false },
     { "drive12_crossfading", { { "drive", 12.0f } }, false, false, true },
     { "drive12_16x_crossfading", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false, false, true },
     // The host's bypass: only the delay that keeps the latency runs.

@@ -45,6 +45,11 @@ void TypeLink::resolve() noexcept
     // A session being restored elsewhere wins: the next block starts from what it set.
     if (inWholeSettingsChange())
         return;
+    const bool newBaseline = baseline.load (std::memory_order_relaxed) >= 0;
+    // Nothing moved since the last block: the common case, and a cheap one.
+    if (! newBaseline && linkParameter.getValue() == seenValues[3] && typeParameters[0]->getValue() == seenValues[0]
+        && typeParameters[1]->getValue() == seenValues[1] && typeParameters[2]->getValue() == seenValues[2])
+        return;
     if (const auto bits = baseline.exchange (-1, std::memory_order_acquire); bits >= 0)
         seen = decode (bits);
 
@@ -73,5 +78,6 @@ void TypeLink::resolve() noexcept
         }
     }
     seen = current;
+    seenValues = { typeParameters[0]->getValue(), typeParameters[1]->getValue(), typeParameters[2]->getValue(), linkParameter.getValue() };
 }
 } // namespace vuruvidad

@@ -50,6 +50,7 @@ private:
     juce::RangedAudioParameter& linkParameter;
 
     Seen seen; // what resolve() saw last: the audio thread's
+    std::array<float, ids::numBands + 1> seenValues { -1.0f, -1.0f, -1.0f, -1.0f }; // the same, as the parameters hold it
     std::atomic<int> carried { 0 }; // the bands resolve() set, one bit each, for tellHost()
     std::atomic<int> baseline { -1 }; // a new starting point from a whole-settings change, or -1
 };
