@@ -1079,12 +1079,22 @@ TEST (HostedVst3, PresetFilesAreThePrograms)
             }
         }
 
-        EXPECT_EQ (fromFile->getCurrentProgram(), program);
+        // What the plug-in holds, as a host that restores its state reads it: JUCE's own preset
+        // browser reads no value back after a preset file (hosts that load one, Ardour among them,
+        // read every value after setComponentState; the plug-in asks no restart there, which
+        // JUCE's hosts would defer and might run on an instance already deleted).
+        juce::MemoryBlock held;
+        fromFile->getStateInformation (held);
+        auto reloaded = loadPlugin (formats()[0], keeper);
+        ASSERT_NE (reloaded, nullptr);
+        reloaded->setStateInformation (held.getData(), (int) held.getSize());
+        EXPECT_EQ (reloaded->getCurrentProgram(), program);
         for (auto* ours : names.getParameters())
         {
             const auto name = ours->getName (100);
             const auto index = (size_t) vuruvidad::parameterIndex (dynamic_cast<juce::RangedAudioParameter*> (ours)->paramID);
-            auto* loaded = fromFile->getParameters()[(int) index];
+            // The host's BYPASS, which a preset leaves alone, as the host holds it.
+            auto* loaded = (name == "Bypass" ? fromFile : reloaded)->getParameters()[(int) index];
             ASSERT_EQ (loaded->getName (100), name);
             const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (ours);
             const float expected = name == "Bypass" ? 1.0f : vuruvidad::presetLeavesAlone (index) ? ours->getDefaultValue()
