@@ -568,9 +568,9 @@ TEST_P (Hosted, UnloadsCleanlyAndLoadsAgain)
 }
 
 // The host changes the factor while audio plays: whenever the plug-in is heard, an impulse comes
-// out exactly as late as the latency the host reads at that moment (VST3 after each block and
-// the messages that follow it, LV2 from the latency port each block writes). The audio stays
-// silent while the host has yet to be told a new latency.
+// out exactly as late as the latency the host had read when it sent the block (VST3 from the
+// restart requests that reached it, LV2 from the latency port the blocks before wrote). The audio
+// stays silent until the host has been told a new latency.
 TEST_P (Hosted, TheLatencyTheHostReadsIsTheAudios)
 {
     constexpr int block = 1024;
@@ -591,6 +591,7 @@ TEST_P (Hosted, TheLatencyTheHostReadsIsTheAudios)
     {
         if (n % 40 == 10)
             factor->setValueNotifyingHost (choices[n / 40]);
+        const int told = plugin->getLatencySamples();
         buffer.clear();
         for (int c = 0; c < 2; ++c)
             buffer.setSample (c, 0, 1.0f);
@@ -598,7 +599,6 @@ TEST_P (Hosted, TheLatencyTheHostReadsIsTheAudios)
         // A VST3 host applies a latency when the plug-in's restart request reaches its message
         // loop (JUCE's defers one that comes from another thread): time for that on a busy machine.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (isLv2() ? 5 : 40);
-        const int told = plugin->getLatencySamples();
         const auto* out = buffer.getReadPointer (0);
         const auto peak = std::max_element (out, out + block, [] (float a, float b) { return std::abs (a) < std::abs (b); }) - out;
         if (std::abs (out[peak]) < 0.2f)
