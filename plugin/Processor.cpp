@@ -27,10 +27,9 @@ HarmonicsProcessor::HarmonicsProcessor()
     messageThreadWork.startTicking (100, [this] { tick(); });
 }
 
-void TeardownGuard::lockForTeardown (bool hostedByAWrapper)
+void TeardownGuard::lockForTeardown (bool messageLoopRuns)
 {
-    // Offline renders and tests without a wrapper run no message loop that could take the lock.
-    if (hostedByAWrapper && juce::MessageManager::getInstanceWithoutCreating() != nullptr
+    if (messageLoopRuns && juce::MessageManager::getInstanceWithoutCreating() != nullptr
         && ! juce::MessageManager::existsAndIsCurrentThread())
         lock.emplace();
 }
@@ -39,8 +38,10 @@ void TeardownGuard::lockForTeardown (bool hostedByAWrapper)
 // parameter tree runs past here.
 HarmonicsProcessor::~HarmonicsProcessor()
 {
+    // A wrapper always runs a message loop; elsewhere (tests, tools) one may or may not.
+    const bool messageLoopRuns = wrapperType != wrapperType_Undefined || messageThreadWork.messageLoopSeen();
     messageThreadWork.stop();
-    lockForTeardown (wrapperType != wrapperType_Undefined);
+    lockForTeardown (messageLoopRuns);
 }
 
 //==============================================================================

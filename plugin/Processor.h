@@ -23,11 +23,13 @@ namespace vuruvidad
 {
 // Held while a plug-in destroyed off the message thread goes down: the message manager's lock,
 // so that no timer or async callback of its parts (the parameter tree's own timer among them)
-// runs meanwhile. A base of the processor, so that it outlives every member.
+// runs meanwhile. A base of the processor, so that it outlives every member. Taken only where a
+// message loop dispatches (a plug-in wrapper always runs one); where none does, no callback can
+// be under way either, and waiting for the lock would wait for ever.
 class TeardownGuard
 {
 protected:
-    void lockForTeardown (bool hostedByAWrapper);
+    void lockForTeardown (bool messageLoopRuns);
 
 private:
     std::optional<juce::MessageManagerLock> lock;

@@ -11,6 +11,7 @@ struct MessageThreadWork::Core : private juce::Timer
 {
     std::atomic<bool> stopped { false };
     std::atomic<int> underWay { 0 };
+    std::atomic<bool> loopSeen { false };
     std::function<void()> tick; // set before the timer starts, read on the message thread only
 
     void start (int intervalMs, std::function<void()> fn)
@@ -40,7 +41,11 @@ struct MessageThreadWork::Core : private juce::Timer
     void timerCallback() override { run (tick); }
 };
 
-MessageThreadWork::MessageThreadWork() : core (std::make_shared<Core>()) {}
+MessageThreadWork::MessageThreadWork() : core (std::make_shared<Core>())
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync ([shared = core] { shared->loopSeen.store (true); });
+}
 
 MessageThreadWork::~MessageThreadWork()
 {
@@ -66,5 +71,10 @@ void MessageThreadWork::stop()
 {
     if (core != nullptr)
         core->stop();
+}
+
+bool MessageThreadWork::messageLoopSeen() const noexcept
+{
+    return core != nullptr && core->loopSeen.load();
 }
 } // namespace vuruvidad
