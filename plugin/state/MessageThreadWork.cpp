@@ -13,11 +13,15 @@ struct MessageThreadWork::Core : private juce::Timer
     std::atomic<int> underWay { 0 };
     std::atomic<bool> loopSeen { false };
     std::function<void()> tick; // set before the timer starts, read on the message thread only
+    int interval = 100;
 
+    // The first tick comes at once, so that a dispatching message loop is seen long before any
+    // other timer of the owner's (the parameter tree's, at 10 Hz) could call back.
     void start (int intervalMs, std::function<void()> fn)
     {
         tick = std::move (fn);
-        startTimer (intervalMs);
+        interval = intervalMs;
+        startTimer (1);
     }
 
     void run (const std::function<void()>& work)
@@ -38,14 +42,15 @@ struct MessageThreadWork::Core : private juce::Timer
                 std::this_thread::yield();
     }
 
-    void timerCallback() override { run (tick); }
+    void timerCallback() override
+    {
+        if (! loopSeen.exchange (true))
+            startTimer (interval);
+        run (tick);
+    }
 };
 
-MessageThreadWork::MessageThreadWork() : core (std::make_shared<Core>())
-{
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync ([shared = core] { shared->loopSeen.store (true); });
-}
+MessageThreadWork::MessageThreadWork() : core (std::make_shared<Core>()) {}
 
 MessageThreadWork::~MessageThreadWork()
 {

@@ -23,9 +23,8 @@ public:
     void post (std::function<void()> work);
     // Call first thing in the owner's destructor.
     void stop();
-    // Whether a message loop has dispatched since this was made: a message posted then has run.
-    // Until one has, no timer of the owner's can have called back either (timers call back
-    // through the same queue, after it).
+    // Whether a message loop has dispatched since the tick started: its first call comes at once,
+    // so until it has, no slower timer of the owner's can have called back either.
     bool messageLoopSeen() const noexcept;
 
 private:
