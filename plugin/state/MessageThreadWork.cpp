@@ -15,8 +15,9 @@ struct MessageThreadWork::Core : private juce::Timer
     std::function<void()> tick; // set before the timer starts, read on the message thread only
     int interval = 100;
 
-    // The first tick comes at once, so that a dispatching message loop is seen long before any
-    // other timer of the owner's (the parameter tree's, at 10 Hz) could call back.
+    // The timer first calls back at once, only to note that a message loop dispatches (long
+    // before any other timer of the owner's, the parameter tree's at 10 Hz, could call back);
+    // the first tick comes an interval later, once the host has finished setting the plug-in up.
     void start (int intervalMs, std::function<void()> fn)
     {
         tick = std::move (fn);
@@ -45,7 +46,10 @@ struct MessageThreadWork::Core : private juce::Timer
     void timerCallback() override
     {
         if (! loopSeen.exchange (true))
+        {
             startTimer (interval);
+            return;
+        }
         run (tick);
     }
 };

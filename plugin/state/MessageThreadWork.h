@@ -23,8 +23,8 @@ public:
     void post (std::function<void()> work);
     // Call first thing in the owner's destructor.
     void stop();
-    // Whether a message loop has dispatched since the tick started: its first call comes at once,
-    // so until it has, no slower timer of the owner's can have called back either.
+    // Whether a message loop has dispatched since the tick started: its timer first calls back at
+    // once, so until it has, no slower timer of the owner's can have called back either.
     bool messageLoopSeen() const noexcept;
 
 private:
