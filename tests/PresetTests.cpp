@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -680,4 +681,104 @@ TEST (Presets, SessionsFindTheirUserPresetByName)
     EXPECT_EQ (byPath->presets.loadedName(), file.getFullPathName());
     EXPECT_EQ (byPath->presets.loaded().preset.file, juce::File());
     EXPECT_TRUE (byPath->presets.isModified());
+}
+
+// Every factory preset's description tells the truth: each number and control it names is the
+// preset's own value, and each band control the preset moves off its default (a band's Level,
+// Mix or Dynamics) is named.
+TEST (Presets, DescriptionsNameTheirOwnValues)
+{
+    HarmonicsProcessor p;
+    const auto& bank = p.presets.factoryBank();
+    const char* bandNames[] = { "Low", "Mid", "High" };
+    const char* typeNames[] = { "Triode", "Pentode", "Tape" };
+    for (const auto& preset : bank)
+    {
+        SCOPED_TRACE (preset.name);
+        const std::string text = preset.description.toStdString();
+        auto value = [&] (const char* id) { return preset.values[(size_t) parameterIndex (id)]; };
+        auto number = [] (const std::string& s) { return std::stof (s); };
+        std::smatch m;
+        int claims = 0;
+
+        if (std::regex_search (text, m, std::regex (R"((\d+(\.\d+)?) dB (into|of drive))")))
+
+        {
+            EXPECT_FLOAT_EQ (value ("drive"), number (m[1]));
+            ++claims;
+
+        }
+        if (std::regex_search (text, m, std::regex (R"((Triode|Pentode|Tape) on every band)")))
+        {
+            ++claims;
+            for (int b = 0; b < 3; ++b)
+                EXPECT_STREQ (typeNames[(int) value (ids::bandType[b])], m[1].str().c_str()) << bandNames[b];
+        }
+        if (std::regex_search (text, m, std::regex (R"(at (\d+) % on every band)")))
+        {
+            ++claims;
+            for (int b = 0; b < 3; ++b)
+                EXPECT_FLOAT_EQ (value (ids::bandAmount[b]), number (m[1])) << bandNames[b];
+        }
+        if (std::regex_search (text, m, std::regex (R"(at (\d+) % under the dry)")))
+        {
+            EXPECT_FLOAT_EQ (value ("mix"), number (m[1]));
+            ++claims;
+        }
+        if (std::regex_search (text, m, std::regex (R"(from (\d+) Hz to (\d+(\.\d+)?) kHz)")))
+        {
+            ++claims;
+            EXPECT_FLOAT_EQ (value ("lowsplit"), number (m[1]));
+            EXPECT_FLOAT_EQ (value ("highsplit"), 1000.0f * number (m[2]));
+        }
+        else
+        {
+            if (std::regex_search (text, m, std::regex (R"(under (\d+) Hz)")))
+            {
+                EXPECT_FLOAT_EQ (value ("lowsplit"), number (m[1]));
+                ++claims;
+            }
+            if (std::regex_search (text, m, std::regex (R"(above (\d+(\.\d+)?) kHz)")))
+            {
+                EXPECT_FLOAT_EQ (value ("highsplit"), 1000.0f * number (m[1]));
+                ++claims;
+            }
+        }
+        if (text.find ("Delta on") != std::string::npos)
+        {
+            EXPECT_FLOAT_EQ (value ("delta"), 1.0f);
+            ++claims;
+        }
+
+        // Each band's Level, Mix and Dynamics: "Low Mix 35 %", "High Level +2 dB",
+        // "Mid and High Dynamics +70 %"; every one off its default is named, and as it is.
+        const struct { const char* control; const char* const* ids; float neutral; } bandControls[] {
+            { "Level", ids::bandLevel, 0.0f }, { "Mix", ids::bandMix, 100.0f }, { "Dynamics", ids::bandDynamics, 0.0f } };
+        for (const auto& control : bandControls)
+        {
+            std::map<int, float> named;
+            const std::regex claim (std::string (R"(((Low|Mid|High)( and (Low|Mid|High))*) )") + control.control + R"( ([+-]?\d+(\.\d+)?) (%|dB))");
+            for (auto it = std::sregex_iterator (text.begin(), text.end(), claim); it != std::sregex_iterator(); ++it)
+                for (int b = 0; b < 3; ++b)
+                    if ((*it)[1].str().find (bandNames[b]) != std::string::npos)
+                        named[b] = number ((*it)[5]);
+            for (int b = 0; b < 3; ++b)
+            {
+                const float held = value (control.ids[b]);
+                if (named.count (b) != 0)
+                {
+                    EXPECT_FLOAT_EQ (held, named[b]) << bandNames[b] << " " << control.control;
+                    ++claims;
+                }
+                else
+                {
+                    EXPECT_FLOAT_EQ (held, control.neutral) << bandNames[b] << " " << control.control << " is moved but not named";
+                }
+            }
+        }
+        if (preset.name != "Default")
+        {
+            EXPECT_GT (claims + (int) (text.find ("level-matched") != std::string::npos), 0) << "a description that names nothing";
+        }
+    }
 }

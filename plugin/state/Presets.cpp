@@ -85,15 +85,15 @@ const std::vector<FactoryEntry>& factoryEntries()
           { { drive, 18 }, { midmode, pentode }, { modelink, free }, { mid, 180 }, { lowbyp, off }, { highbyp, off }, { midstereo, sideOnly },
             { match, on } } },
         // Added with each band's Level, Mix and Dynamics.
-        { "Parallel Low End", "Tape driven hard under 150 Hz and blended in at 35 % (Low Mix), the rest untouched, level-matched.",
+        { "Parallel Low End", "Tape driven hard under 150 Hz and blended in by Low Mix 35 %, the rest untouched, level-matched.",
           { { drive, 20 }, { lowmode, tape }, { low, 170 }, { lowmix, 35 }, { midbyp, off }, { highbyp, off }, { lowsplit, 150 }, { match, on } } },
-        { "Drum Bite Dynamics", "Pentode on a drum bus that bites on the hits: Dynamics +70 % drives the attacks harder, level-matched.",
+        { "Drum Bite Dynamics", "Pentode on a drum bus that bites on the hits: Low Dynamics +50 % and Mid and High Dynamics +70 % drive the attacks harder, level-matched.",
           { { drive, 9 }, { lowmode, pentode }, { midmode, pentode }, { highmode, pentode }, { low, 120 }, { mid, 130 }, { high, 110 },
             { lowdynamics, 50 }, { middynamics, 70 }, { highdynamics, 70 }, { match, on } } },
-        { "Vocal Smooth Dynamics", "Triode warmth on a vocal's body and tails, its attacks cleaner: Dynamics -80 % on the mids, level-matched.",
+        { "Vocal Smooth Dynamics", "Triode warmth on a vocal's body and tails, its attacks cleaner: Mid Dynamics -80 % and High Dynamics -60 %, the lows off, level-matched.",
           { { drive, 14 }, { mid, 150 }, { high, 60 }, { lowbyp, off }, { lowsplit, 250 }, { highsplit, 6000 }, { middynamics, -80 },
             { highdynamics, -60 }, { match, on } } },
-        { "Air Lift", "Triode sheen above 7 kHz, lifted 2 dB by High Level, the lows and mids untouched.",
+        { "Air Lift", "Triode sheen above 7 kHz blended in by High Mix 70 % and lifted by High Level +2 dB, the lows and mids untouched.",
           { { drive, 8 }, { high, 150 }, { lowbyp, off }, { midbyp, off }, { highsplit, 7000 }, { highlevel, 2 }, { highmix, 70 } } },
     };
     return entries;
