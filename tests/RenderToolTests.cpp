@@ -564,7 +564,10 @@ TEST_F (RenderTool, PresetsByNameAndFile)
         { { "--preset", "Air", "--save-preset", path ("no/such/folder/x.vxpreset") }, 1, "cannot write" },
         { { "--preset", "Air", "--save-preset", path ("data") }, 1, "cannot write" },
         { { "--preset", "Air", "--set", "drive=99", "--save-preset", path ("x.vxpreset") }, 1, "value 99 for drive is outside 0 to 24" },
+        { { "--preset", "Air", "--save-preset", path ("Drum Crunch.vxpreset") }, 1, "\"Drum Crunch\" is a factory preset's name; choose another" },
+        { { "--preset", "Air", "--save-preset", path ("drum crunch.vxpreset") }, 1, "\"drum crunch\" is a factory preset's name; choose another" },
     });
+    EXPECT_FALSE (dir.getChildFile ("Drum Crunch.vxpreset").exists());
     EXPECT_FALSE (dir.getChildFile ("o.wav").exists());
     EXPECT_FALSE (dir.getChildFile ("x.vxpreset").exists());
 

@@ -363,6 +363,10 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (o.presetOut != juce::File())
         {
             const auto name = o.presetOut.getFileNameWithoutExtension();
+            // As in the editor: a user preset named like a factory one, in any case, would be
+            // listed twice and never found by name.
+            if (vuruvidad::isFactoryName (name))
+                return fail ("\"" + name.toStdString() + "\" is a factory preset's name; choose another for your preset");
             if (! writePresetFile (o.presetOut, name, currentValues (probe.parameters)))
                 return fail ("cannot write " + o.presetOut.getFullPathName().toStdString());
             if (jobs.empty())
