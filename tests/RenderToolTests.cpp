@@ -4,6 +4,8 @@
 #include "plugin/state/Presets.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <sstream>
 
 using namespace testing_support;
@@ -370,6 +372,30 @@ TEST_F (RenderTool, ClippingIntoAnIntegerFormatIsReported)
     EXPECT_GT (*std::max_element (overs.begin(), overs.end()), 1.0f);
     ASSERT_EQ (render ({ path ("in.wav"), path ("quiet.wav"), "--bits", "16" }), 0);
     EXPECT_EQ (err.str(), "");
+}
+
+// Inf and NaN in the input: a few are rendered around (the output silent there) and reported
+// with their count and the first one's place; an input that is nothing else is refused.
+TEST_F (RenderTool, NonFiniteInputIsReportedOrRefused)
+{
+    auto left = sines ({ 440.0 }, 0.3, 48000.0, 9600), right = left;
+    left[4800] = std::numeric_limits<float>::quiet_NaN();
+    right[4800] = std::numeric_limits<float>::infinity();
+    left[7000] = -std::numeric_limits<float>::infinity();
+    writeAudio ("some.wav", { left, right }, 48000);
+    ASSERT_EQ (render ({ path ("some.wav"), path ("out.wav") }), 0) << err.str();
+    EXPECT_NE (err.str().find ("warning: some.wav holds 2 samples that are Inf or NaN, the first at sample 4800 (0.100 s)"), std::string::npos)
+        << err.str();
+    const auto rendered = readAudio (dir.getChildFile ("out.wav"));
+    ASSERT_EQ (rendered.length(), 9600u);
+    for (const auto& channel : rendered.channels)
+        for (float v : channel)
+            ASSERT_TRUE (std::isfinite (v));
+
+    writeAudio ("nothing.wav", { std::vector<float> (4800, std::numeric_limits<float>::quiet_NaN()) }, 48000);
+    EXPECT_EQ (render ({ path ("nothing.wav"), path ("none.wav") }), 1);
+    EXPECT_NE (err.str().find ("nothing.wav holds no audio to render: every sample is Inf or NaN"), std::string::npos) << err.str();
+    EXPECT_FALSE (dir.getChildFile ("none.wav").exists());
 }
 
 // A file cut short (a copy stopped half-way) keeps its header's length: it renders what is

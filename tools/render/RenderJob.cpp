@@ -190,6 +190,17 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
                 audio.setSample (c, i, interleaved[(size_t) (i * channels + c)]);
+        // Inf and NaN in the input: counted (the plug-in silences them), said afterwards.
+        const int inputHere = inputEnd < 0 ? n : (int) std::clamp<int64_t> (inputEnd - pos, 0, n);
+        for (int i = 0; i < inputHere; ++i)
+            for (int c = 0; c < channels; ++c)
+                if (! std::isfinite (interleaved[(size_t) (i * channels + c)]))
+                {
+                    if (r.firstNonFinite < 0)
+                        r.firstNonFinite = pos + i;
+                    ++r.nonFiniteFrames;
+                    break;
+                }
         for (int c = 0; c < channels; ++c)
             r.peakIn = std::max (r.peakIn, audio.getMagnitude (c, 0, n));
         processor.processBlock (audio, midi);
@@ -214,6 +225,8 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
     }
     if (outputFrames == 0)
         return fail (inputName + " contains no audio");
+    if (r.nonFiniteFrames >= outputFrames)
+        return fail (inputName + " holds no audio to render: every sample is Inf or NaN");
     if (! writer.close())
         return fail ("cannot write " + shown (job.output) + ": " + writer.error());
     if (! temp.overwriteTargetFileWithTemporary())

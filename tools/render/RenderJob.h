@@ -45,6 +45,8 @@ struct FileResult
     int channels = 0, sampleRate = 0;
     int64_t frames = 0;
     int64_t promisedFrames = 0;          // what the input's header promised, where it is exact
+    int64_t nonFiniteFrames = 0;         // input frames holding an Inf or a NaN, and the first
+    int64_t firstNonFinite = -1;
     std::string format;                  // "24-bit FLAC"
     int latency = 0;
     float peakIn = 0.0f, peakOut = 0.0f;

@@ -123,6 +123,16 @@ std::string shortInputNote (const FileResult& r)
          + std::to_string (r.frames) + " read\n";
 }
 
+std::string nonFiniteNote (const FileResult& r)
+{
+    if (r.nonFiniteFrames == 0)
+        return {};
+    return "warning: " + r.input.getFileName().toStdString() + " holds " + std::to_string (r.nonFiniteFrames)
+         + (r.nonFiniteFrames == 1 ? " sample" : " samples") + " that are Inf or NaN, the first at sample "
+         + std::to_string (r.firstNonFinite) + " (" + juce::String ((double) r.firstNonFinite / r.sampleRate, 3).toStdString()
+         + " s); the output is silent around them\n";
+}
+
 juce::var jsonNumber (double value)
 {
     return std::isfinite (value) ? juce::var (value) : juce::var(); // JSON has no infinities
@@ -402,7 +412,7 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (! r.ok())
             console.fileDone ({}, "vuruvidad-render: " + r.error + "\n");
         else
-            console.fileDone (o.json ? std::string() : summaryLine (r), shortInputNote (r) + clipNote (r));
+            console.fileDone (o.json ? std::string() : summaryLine (r), shortInputNote (r) + nonFiniteNote (r) + clipNote (r));
     };
 
     if (o.snapshot != juce::File())
