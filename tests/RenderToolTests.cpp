@@ -172,13 +172,15 @@ TEST_F (RenderTool, BadInvocationsAndBadFiles)
         { { in, output, "--format", "flac" }, 2, "--format goes with --out-dir" },
         { { "--out-dir", path ("o") }, 2, "--out-dir needs at least one input file" },
         { { "--out-dir", path ("o"), in, "--snapshot", path ("s.png") }, 2, "--snapshot takes one input" },
-        // Settings and sessions.
-        { { in, output, "--set", "warmth=3" }, 1, "unknown parameter 'warmth'" },
-        { { in, output, "--set", "drive=30" }, 1, "value 30 for drive is outside 0 to 24" },
-        { { in, output, "--set", "mix=-1" }, 1, "value -1 for mix is outside 0 to 100" },
-        { { in, output, "--set", "drive=loud" }, 1, "'loud' is not a number for drive" },
-        { { in, output, "--set", "lowmode=Tube" }, 1, "'Tube' is not a choice of lowmode (Triode, Pentode, Tape)" },
-        { { in, output, "--set", "lowmode=3" }, 1, "'3' is not a choice of lowmode" },
+        // Settings (a malformed command line too) and sessions.
+        { { in, output, "--set", "warmth=3" }, 2, "unknown parameter 'warmth' (--list shows them all)" },
+        { { in, output, "--set", "lowmxi=30" }, 2, "unknown parameter 'lowmxi'; did you mean 'lowmix'?" },
+        { { in, output, "--set", "Low Mxi=30" }, 2, "unknown parameter 'Low Mxi'; did you mean 'lowmix'?" },
+        { { in, output, "--set", "drive=30" }, 2, "value 30 for drive is outside 0 to 24" },
+        { { in, output, "--set", "mix=-1" }, 2, "value -1 for mix is outside 0 to 100" },
+        { { in, output, "--set", "drive=loud" }, 2, "'loud' is not a number for drive" },
+        { { in, output, "--set", "lowmode=Tube" }, 2, "'Tube' is not a choice of lowmode (Triode, Pentode, Tape)" },
+        { { in, output, "--set", "lowmode=3" }, 2, "'3' is not a choice of lowmode" },
         { { in, output, "--state", path ("junk.bin") }, 1, "junk.bin is not a VX Vuruvidad session" },
         { { in, output, "--state", path ("none.bin") }, 1, "cannot read" },
         // Inputs.
@@ -589,7 +591,7 @@ TEST_F (RenderTool, PresetsByNameAndFile)
         { { in, path ("o.wav"), "--preset" }, 2, "--preset needs a value" },
         { { "--preset", "Air", "--save-preset", path ("no/such/folder/x.vxpreset") }, 1, "cannot write" },
         { { "--preset", "Air", "--save-preset", path ("data") }, 1, "cannot write" },
-        { { "--preset", "Air", "--set", "drive=99", "--save-preset", path ("x.vxpreset") }, 1, "value 99 for drive is outside 0 to 24" },
+        { { "--preset", "Air", "--set", "drive=99", "--save-preset", path ("x.vxpreset") }, 2, "value 99 for drive is outside 0 to 24" },
         { { "--preset", "Air", "--save-preset", path ("Drum Crunch.vxpreset") }, 1, "\"Drum Crunch\" is a factory preset's name; choose another" },
         { { "--preset", "Air", "--save-preset", path ("drum crunch.vxpreset") }, 1, "\"drum crunch\" is a factory preset's name; choose another" },
     });
@@ -613,7 +615,10 @@ TEST_F (RenderTool, ValuesInTheirOwnTextAndPresetNamesAsTyped)
                                           Case { "drive=11.4 dB", "drive", 11.4f }, Case { "mix=80 %", "mix", 80.0f },
                                           Case { "low=150%", "low", 150.0f }, Case { "lowmix=30", "lowmix", 30.0f },
                                           Case { "highlevel=+2dB", "highlevel", 2.0f }, Case { "midlevel=-7.5 dB", "midlevel", -7.5f },
-                                          Case { "lowdynamics=-40", "lowdynamics", -40.0f } })
+                                          Case { "lowdynamics=-40", "lowdynamics", -40.0f },
+                                          // IDs and names in any case: as --list and a host's generic view show them.
+                                          Case { "LOWMIX=30", "lowmix", 30.0f }, Case { "Low Mix=30", "lowmix", 30.0f },
+                                          Case { "high split=5k", "highsplit", 5000.0f } })
     {
         SCOPED_TRACE (setting);
         ASSERT_EQ (render ({ "--set", setting, "--save-preset", path ("v.vxpreset") }), 0) << err.str();
@@ -633,8 +638,8 @@ TEST_F (RenderTool, ValuesInTheirOwnTextAndPresetNamesAsTyped)
                dir.getChildFile ("exact.vxpreset").loadFileAsString().fromFirstOccurrenceOf ("<PARAM", true, false));
 
     expectEachFails ({
-        { { "--set", "highsplit=4 kHz loud", "--save-preset", path ("x.vxpreset") }, 1, "is not a number for highsplit (in Hz)" },
-        { { "--set", "drive=12 dBFS", "--save-preset", path ("x.vxpreset") }, 1, "is not a number for drive (in dB)" },
+        { { "--set", "highsplit=4 kHz loud", "--save-preset", path ("x.vxpreset") }, 2, "is not a number for highsplit (in Hz)" },
+        { { "--set", "drive=12 dBFS", "--save-preset", path ("x.vxpreset") }, 2, "is not a number for drive (in dB)" },
         { { "--preset", "Drum Crunsh", "--save-preset", path ("x.vxpreset") }, 1,
           "no preset named \"Drum Crunsh\"; did you mean \"Drum Crunch\"?" },
         { { "--preset", "Triode", "--save-preset", path ("x.vxpreset") }, 1, "did you mean \"Triode Warmth\"?" },

@@ -5,9 +5,6 @@
 
 namespace vuruvidad
 {
-namespace
-{
-// How many single-character edits turn one name into the other, ignoring case.
 int editDistance (const juce::String& a, const juce::String& b)
 {
     const auto x = a.toLowerCase(), y = b.toLowerCase();
@@ -27,7 +24,6 @@ int editDistance (const juce::String& a, const juce::String& b)
     }
     return row.back();
 }
-} // namespace
 
 juce::String PresetSearch::message (const juce::String& asked) const
 {

@@ -5,6 +5,9 @@
 // The render tool's --preset: a preset found by what a user typed on a command line.
 namespace vuruvidad
 {
+// How many single-character edits turn one name into the other, ignoring case.
+int editDistance (const juce::String& a, const juce::String& b);
+
 // What findPreset found: the preset, or why not.
 struct PresetSearch
 {

@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 
+#include "PresetSearch.h"
 #include "plugin/state/NumberText.h"
 #include "plugin/Processor.h"
 
@@ -23,12 +24,45 @@ std::optional<double> numberInUnit (const juce::String& text, const juce::String
     return parseFiniteNumber (unit.isNotEmpty() && trimmed.endsWithIgnoreCase (unit) ? trimmed.dropLastCharacters (unit.length()) : trimmed);
 }
 
-// Sets one parameter from text in its own units, or a choice by name or index.
-std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::String& id, const juce::String& text)
+// A parameter by its ID or its name, in any case and spacing ("lowmix", "LOWMIX", "Low Mix").
+juce::RangedAudioParameter* findParameter (HarmonicsProcessor& p, const juce::String& typed)
 {
-    auto* param = p.parameters.getParameter (id);
+    if (auto* exact = p.parameters.getParameter (typed))
+        return exact;
+    const auto wanted = typed.removeCharacters (" \t").toLowerCase();
+    for (auto* id : ids::all)
+    {
+        auto* param = p.parameters.getParameter (id);
+        if (wanted == juce::String (id) || wanted == param->getName (100).removeCharacters (" ").toLowerCase())
+            return param;
+    }
+    return nullptr;
+}
+
+// "did you mean 'lowmix'?" for a near miss of an ID or a name.
+std::string nearestParameter (HarmonicsProcessor& p, const juce::String& typed)
+{
+    const auto wanted = typed.removeCharacters (" \t");
+    juce::String best;
+    int bestDistance = 4; // farther than three edits is no near miss
+    for (auto* id : ids::all)
+        for (const auto& candidate : { juce::String (id), p.parameters.getParameter (id)->getName (100).removeCharacters (" ") })
+            if (const int d = editDistance (wanted, candidate); d < bestDistance)
+            {
+                bestDistance = d;
+                best = id;
+            }
+    return best.isEmpty() ? std::string() : "; did you mean '" + best.toStdString() + "'?";
+}
+} // namespace
+
+// Sets one parameter from text in its own units, or a choice by name or index.
+std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::String& typedId, const juce::String& text)
+{
+    auto* param = findParameter (p, typedId);
     if (param == nullptr)
-        return "unknown parameter '" + id.toStdString() + "' (--list shows them all)";
+        return "unknown parameter '" + typedId.toStdString() + "'" + nearestParameter (p, typedId) + " (--list shows them all)";
+    const auto id = param->paramID;
 
     const auto& range = param->getNormalisableRange();
     float value = 0.0f;
@@ -60,6 +94,8 @@ std::optional<std::string> applySetting (HarmonicsProcessor& p, const juce::Stri
     return std::nullopt;
 }
 
+namespace
+{
 juce::File resolved (const juce::File& f)
 {
     char buffer[PATH_MAX];

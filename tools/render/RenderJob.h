@@ -27,6 +27,10 @@ struct Settings
     std::optional<std::string> applyTo (HarmonicsProcessor& processor) const;
 };
 
+// Sets one parameter, named by its ID or its name in any case, from text in its own units or a
+// choice by name or index; returns a one-line reason when the name or the value is bad.
+std::optional<std::string> applySetting (HarmonicsProcessor& processor, const juce::String& id, const juce::String& text);
+
 // One input rendered to one output.
 struct FileJob
 {

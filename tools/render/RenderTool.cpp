@@ -368,6 +368,16 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                              + (search.problem == PresetSearch::Problem::noSuchName ? " (see --list-presets)" : ""));
             settings.preset = std::move (search.preset);
         }
+        // A bad --set is a malformed command line: exit status 2, as for any other.
+        {
+            HarmonicsProcessor check;
+            for (const auto& [id, text] : settings.changes)
+                if (auto problem = applySetting (check, id, text))
+                {
+                    err << "vuruvidad-render: " << *problem << "\n" << usage << "\n";
+                    return 2;
+                }
+        }
         if (auto problem = settings.applyTo (probe))
             return fail (*problem);
         if (o.presetOut != juce::File())
