@@ -191,19 +191,16 @@ PresetValues eachParameter (const juce::AudioProcessorValueTreeState& tree, Read
 
 namespace
 {
-thread_local int wholeSettingsChanges = 0;
 std::atomic<int> wholeSettingsChangesAnywhere { 0 };
 } // namespace
 
 ScopedWholeSettingsChange::ScopedWholeSettingsChange()
 {
-    ++wholeSettingsChanges;
     ++wholeSettingsChangesAnywhere;
 }
 
 ScopedWholeSettingsChange::~ScopedWholeSettingsChange()
 {
-    --wholeSettingsChanges;
     --wholeSettingsChangesAnywhere;
 }
 
@@ -212,7 +209,7 @@ ScopedWholeSettingsChange::~ScopedWholeSettingsChange()
 // must not spread over the values being restored.
 bool inWholeSettingsChange() noexcept
 {
-    return wholeSettingsChanges > 0 || wholeSettingsChangesAnywhere.load() > 0;
+    return wholeSettingsChangesAnywhere.load() > 0;
 }
 
 ChangedParameters setQuietly (juce::AudioProcessorValueTreeState& tree, const PresetValues& values, const std::function<bool (size_t)>& which)

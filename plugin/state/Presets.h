@@ -48,8 +48,8 @@ using ChangedParameters = std::vector<size_t>;
                                             const std::function<bool (size_t)>& which);
 void announce (juce::AudioProcessorValueTreeState& tree, const ChangedParameters& changed, Edit edit);
 
-// True on a thread that is applying or announcing a whole-settings change (a preset, an A/B
-// switch, an undo step, a session): what follows from a single edit (the type link) stays out.
+// True while any thread applies or announces a whole-settings change (a preset, an A/B switch,
+// an undo step, a session): what follows from a single edit (the type link) stays out.
 bool inWholeSettingsChange() noexcept;
 class ScopedWholeSettingsChange
 {

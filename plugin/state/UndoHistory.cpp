@@ -59,7 +59,7 @@ bool UndoHistory::differs (const Step& step) const
         || step.before.preset.preset.file != step.after.preset.preset.file;
 }
 
-void UndoHistory::takeUpClear()
+void UndoHistory::takeUpHostChanges()
 {
     std::vector<Step> steps;
     bool cleared = false;
@@ -109,7 +109,7 @@ void UndoHistory::parameterGestureChanged (int parameterIndex, bool starting)
 
 void UndoHistory::beginStep()
 {
-    takeUpClear();
+    takeUpHostChanges();
     if (openScopes++ == 0 && ! std::any_of (inGesture.begin(), inGesture.end(), [] (bool b) { return b; }))
         opened = capture();
 }
@@ -162,7 +162,7 @@ void UndoHistory::redo()
 // keeps it on the other list.
 void UndoHistory::moveStep (std::deque<Step>& from, std::deque<Step>& to, bool back)
 {
-    takeUpClear();
+    takeUpHostChanges();
     if (from.empty() || openScopes > 0)
         return;
     auto step = std::move (from.back());

@@ -82,7 +82,7 @@ private:
     void endStep();
     void go (const Snapshot& from, const Snapshot& to);
     void moveStep (std::deque<Step>& from, std::deque<Step>& to, bool back);
-    void takeUpClear();
+    void takeUpHostChanges();
 
     juce::AudioProcessorValueTreeState& parameters;
     PresetManager& presets;
