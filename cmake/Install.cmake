@@ -73,6 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://corvane.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The editor loads X11 at run time, which the library scan cannot see.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, fonts-dejavu-core")
+# The standalone app opens libjack.so.0 when the user picks JACK (jackd2 or PipeWire's JACK).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, fonts-dejavu-core, libjack-jackd2-0 | libjack-0.125")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

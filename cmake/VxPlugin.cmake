@@ -34,6 +34,11 @@ juce_add_plugin(VXVuruvidad
 
 vx_patch_juce_wrappers(VXVuruvidad)
 
+# The Standalone app is our own JUCEApplication around JUCE's plug-in window: it answers --help
+# and --version without a window and says so when there is no display.
+target_sources(VXVuruvidad_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/plugin/standalone/StandaloneApp.cpp)
+target_compile_definitions(VXVuruvidad_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
 juce_add_binary_data(VXVuruvidadAssets
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h
@@ -97,6 +102,16 @@ set(VX_JUCE_DEFINITIONS
 target_compile_definitions(VXVuruvidad PUBLIC
     ${VX_JUCE_DEFINITIONS}
     JucePlugin_LV2URI="${VX_LV2_URI}")
+
+# JACK (and PipeWire's JACK) is how Linux musicians connect a standalone app; ALSA stays beside
+# it. JUCE needs the JACK headers to build and opens libjack.so.0 at run time, so the app still
+# starts, with ALSA only, where no JACK library is installed.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    if(NOT EXISTS /usr/include/jack/jack.h)
+        message(FATAL_ERROR "JACK's headers are missing: scripts/setup.sh installs libjack-jackd2-dev")
+    endif()
+    target_compile_definitions(VXVuruvidad PUBLIC JUCE_JACK=1)
+endif()
 
 set(VX_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra

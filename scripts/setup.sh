@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     juce-modules-source cmake ninja-build pkg-config g++ ccache
-    libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+    libasound2-dev libjack-jackd2-dev jackd2 libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev libcurl4-gnutls-dev
     libpng-dev libjpeg-dev zlib1g-dev fontconfig-config fonts-dejavu-core
     libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils imagemagick

@@ -614,6 +614,29 @@ TEST (Presets, LibraryRenameDeleteAndLookup)
     ASSERT_TRUE (library.remove (yours.preset).ok());
     EXPECT_TRUE (library.userPresets (p.parameters).empty());
 
+    // Files copied in by hand under factory names (any case), one beside a user's own
+    // "Air (user)": each shows with a name of its own, and a factory name still means the factory's.
+    const auto theirs = someValues (p);
+    for (const char* name : { "Drum Crunch", "air", "Air (user)" })
+        ASSERT_TRUE (writePresetFile (temp.folder.getChildFile (juce::String (name) + "-copy.vxpreset"), name, theirs));
+    juce::StringArray shown;
+    for (const auto& preset : p.presets.list())
+        if (! preset.isFactory())
+            shown.add (preset.name);
+    EXPECT_EQ (shown.joinIntoString ("|"), "air (user 2)|Air (user)|Drum Crunch (user)") << shown.joinIntoString ("|");
+    for (const char* name : { "Drum Crunch", "drum crunch", "AIR" })
+    {
+        const auto picked = findPreset (name, p.parameters, library);
+        ASSERT_TRUE (picked.found()) << name;
+        EXPECT_TRUE (picked.preset.isFactory()) << name;
+    }
+    const auto copied = findPreset ("Drum Crunch (user)", p.parameters, library);
+    ASSERT_TRUE (copied.found());
+    EXPECT_FALSE (copied.preset.isFactory());
+    EXPECT_EQ (copied.preset.values, theirs);
+    for (const auto& file : temp.folder.findChildFiles (juce::File::findFiles, false, "*-copy.vxpreset"))
+        file.deleteFile();
+
     // A folder that cannot be made (a file stands in its way): a clear reason, no crash.
     const auto blocker = temp.folder.getChildFile ("file");
     blocker.replaceWithText ("x");

@@ -418,6 +418,26 @@ std::vector<Preset> PresetLibrary::userPresets (const juce::AudioProcessorValueT
         if (readPresetFile (entry.getFile(), tree, preset).wasOk())
             presets.push_back (std::move (preset));
     }
+    const auto byFileName = [] (const Preset& a, const Preset& b) { return a.file.getFileName() < b.file.getFileName(); };
+    std::sort (presets.begin(), presets.end(), byFileName); // the same names, whatever the folder's order
+
+    // A file copied in by hand may carry a factory preset's name: it shows as the user's own,
+    // "Drum Crunch (user)", so that a name always means the factory preset, in the menus and
+    // wherever presets are picked by name.
+    const auto taken = [&presets] (const juce::String& name)
+    {
+        return isFactoryName (name)
+            || std::any_of (presets.begin(), presets.end(), [&name] (const Preset& p) { return p.name.trim().equalsIgnoreCase (name); });
+    };
+    for (auto& preset : presets)
+        if (isFactoryName (preset.name))
+        {
+            auto shown = preset.name.trim() + " (user)";
+            for (int n = 2; taken (shown); ++n)
+                shown = preset.name.trim() + " (user " + juce::String (n) + ")";
+            preset.name = shown;
+        }
+
     std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b)
     {
         const int order = a.name.compareNatural (b.name);
