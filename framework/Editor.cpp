@@ -1,5 +1,7 @@
 #include "Editor.h"
 
+#include "WheelGesture.h"
+
 #include "Fonts.h"
 #include "Palette.h"
 
@@ -215,8 +217,9 @@ void Editor::buildParameterCell (Control& cell, juce::juce_wchar prefix, const j
     }
 
     const bool fader = prefix == '|';
-    cell.slider = std::make_unique<juce::Slider> (fader ? juce::Slider::LinearVertical : juce::Slider::RotaryHorizontalVerticalDrag,
-                                                  juce::Slider::TextBoxBelow);
+    cell.slider = std::make_unique<Knob> (*p,
+                                          fader ? juce::Slider::LinearVertical : juce::Slider::RotaryHorizontalVerticalDrag,
+                                          juce::Slider::TextBoxBelow);
     if (fader)
     {
         cell.slider->setColour (juce::Slider::trackColourId, kCyan);

@@ -1,15 +1,20 @@
 #include "ValueChip.h"
 
 #include "Fonts.h"
+#include "Menus.h"
 #include "Palette.h"
+
+#include <cmath>
 
 namespace vx
 {
-ValueChip::ValueChip (juce::RangedAudioParameter& p, juce::String name, juce::String unit)
+//==============================================================================
+ValueChip::ValueChip (juce::RangedAudioParameter& p, juce::String name, juce::String unit, WheelSteps steps)
     : parameter (p),
       shortName (std::move (name)),
       defaultValue (p.convertFrom0to1 (p.getDefaultValue())),
       twoWays (p.getNormalisableRange().start < 0.0f && p.getNormalisableRange().end > 0.0f),
+      wheelSteps (steps),
       attachment (p, *this)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -19,7 +24,7 @@ ValueChip::ValueChip (juce::RangedAudioParameter& p, juce::String name, juce::St
     setVelocityBasedMode (false);
     setDoubleClickReturnValue (true, defaultValue);
     setPopupDisplayEnabled (true, true, nullptr);
-    setScrollWheelEnabled (true);
+    setScrollWheelEnabled (false); // the wheel is handled here, not by the slider
     setWantsKeyboardFocus (false);
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     valueChanged();
@@ -30,11 +35,171 @@ bool ValueChip::isAtDefault() const
     return std::abs ((float) getValue() - defaultValue) < 1.0e-4f * (float) (getMaximum() - getMinimum());
 }
 
+ValueChip::~ValueChip()
+{
+    wheel.end();
+}
+
 void ValueChip::valueChanged()
 {
-    setTooltip (parameter.getName (100) + ": " + getTextFromValue (getValue()) + " (drag to change, double-click for "
+    setTooltip (parameter.getName (100) + ": " + getTextFromValue (getValue())
+                + " (drag or scroll to change, Shift for fine steps, right-click to type a value, double-click for "
                 + getTextFromValue (defaultValue) + ")");
     repaint();
+}
+
+float ValueChip::valueAfterWheel (float from, float notches, bool fine) const
+{
+    const float step = fine ? wheelSteps.fine : wheelSteps.normal;
+    const int steps = (int) std::trunc (notches);
+    if (steps == 0 || ! (step > 0.0f))
+        return from;
+    // Onto the step's grid first, so that a value between steps reaches the next one, not a
+    // step beyond it: +0.5 dB steps from +1.3 go +1.5, +2.0.
+    const double position = (double) from / step;
+    const double onGrid = steps > 0 ? std::floor (position + 1.0e-4) : std::ceil (position - 1.0e-4);
+    const double to = (onGrid + (double) steps) * step;
+    const auto& range = parameter.getNormalisableRange();
+    return juce::jlimit (range.start, range.end, (float) to);
+}
+
+void ValueChip::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& details)
+{
+    if (! isEnabled() || valueField != nullptr)
+        return;
+    auto amount = std::abs (details.deltaX) > std::abs (details.deltaY) ? -details.deltaX : details.deltaY;
+    if (details.isReversed)
+        amount = -amount;
+    wheelNotches += amount / kWheelNotch;
+    const float whole = std::trunc (wheelNotches);
+    if (whole == 0.0f)
+        return;
+    wheelNotches -= whole;
+    const bool fine = e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isCommandDown();
+    const float from = parameter.convertFrom0to1 (parameter.getValue());
+    const float to = valueAfterWheel (from, whole, fine);
+    if (to != from)
+        wheel.set (to);
+}
+
+void ValueChip::mouseDown (const juce::MouseEvent& e)
+{
+    wheel.end(); // a drag is a gesture of its own
+    menuPress = e.mods.isPopupMenu();
+    if (! menuPress)
+    {
+        juce::Slider::mouseDown (e);
+        return;
+    }
+    juce::Component::SafePointer<ValueChip> safe (this);
+    showMenu (menu(), *this, [safe] (int chosen)
+              {
+                  if (safe == nullptr)
+                      return;
+                  if (chosen == kMenuTypeValue)
+                      safe->showValueBox();
+                  else if (chosen == kMenuDefault)
+                      safe->setToDefault();
+              });
+}
+
+void ValueChip::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! menuPress)
+        juce::Slider::mouseDrag (e);
+}
+
+void ValueChip::mouseUp (const juce::MouseEvent& e)
+{
+    if (! std::exchange (menuPress, false))
+        juce::Slider::mouseUp (e);
+}
+
+juce::PopupMenu ValueChip::menu()
+{
+    juce::PopupMenu m;
+    m.addSectionHeader (parameter.getName (100) + ": " + getTextFromValue (getValue()));
+    m.addItem (kMenuTypeValue, "Type a value...");
+    m.addItem (kMenuDefault, "Default (" + getTextFromValue (defaultValue) + ")", ! isAtDefault());
+    return m;
+}
+
+void ValueChip::setToDefault()
+{
+    wheel.end();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.getDefaultValue());
+    parameter.endChangeGesture();
+}
+
+void ValueChip::setFromText (const juce::String& text)
+{
+    // The number, whatever unit or sign is around it; a decimal comma reads as a point.
+    const auto cleaned = text.trim().replaceCharacter (',', '.');
+    const auto number = cleaned.initialSectionContainingOnly ("+-.0123456789");
+    if (! number.containsAnyOf ("0123456789"))
+        return;
+    const auto& range = parameter.getNormalisableRange();
+    const float value = juce::jlimit (range.start, range.end, number.getFloatValue());
+    wheel.end();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    parameter.endChangeGesture();
+}
+
+void ValueChip::showValueBox()
+{
+    if (valueField != nullptr)
+        return;
+    wheel.end();
+    valueField = std::make_unique<juce::TextEditor> ("value");
+    valueField->setColour (juce::TextEditor::backgroundColourId, kBg);
+    valueField->setColour (juce::TextEditor::textColourId, kCream);
+    valueField->setColour (juce::TextEditor::outlineColourId, kCyan);
+    valueField->setColour (juce::TextEditor::focusedOutlineColourId, kCyan);
+    valueField->setColour (juce::TextEditor::highlightColourId, kCyan.withAlpha ((juce::uint8) 0xC0));
+    valueField->setColour (juce::TextEditor::highlightedTextColourId, kBg);
+    valueField->setJustification (juce::Justification::centred);
+    valueField->setIndents (2, 0);
+    valueField->setBorder ({});
+    valueField->setSelectAllWhenFocused (true);
+    valueField->setText (valueText(), false);
+    valueField->setTooltip ("Type a value in " + (parameter.getLabel().isEmpty() ? juce::String ("its units") : parameter.getLabel())
+                     + ", then Return (Escape leaves it as it was)");
+    valueField->onReturnKey = [this] { closeValueBox (true); };
+    valueField->onEscapeKey = [this] { closeValueBox (false); };
+    valueField->onFocusLost = [this] { closeValueBox (true); };
+    addAndMakeVisible (*valueField);
+    resized();
+    valueField->grabKeyboardFocus();
+    valueField->selectAll();
+}
+
+void ValueChip::closeValueBox (bool commit)
+{
+    if (valueField == nullptr || ! valueField->isVisible())
+        return;
+    const auto typed = valueField->getText();
+    valueField->setVisible (false);
+    if (commit)
+        setFromText (typed);
+    // Not deleted inside its own callback: on the next message.
+    juce::Component::SafePointer<ValueChip> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (safe != nullptr && safe->valueField != nullptr && ! safe->valueField->isVisible())
+            safe->valueField.reset();
+    });
+}
+
+void ValueChip::resized()
+{
+    juce::Slider::resized();
+    if (valueField != nullptr)
+    {
+        valueField->setBounds (getLocalBounds());
+        valueField->setFont (font (juce::jlimit (8.0f, 13.0f, (float) getHeight() * 0.72f), true));
+    }
 }
 
 void ValueChip::paint (juce::Graphics& g)

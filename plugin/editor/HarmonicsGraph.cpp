@@ -43,11 +43,12 @@ HarmonicsGraph::HarmonicsGraph (EditorTaps& t, juce::AudioProcessorValueTreeStat
     splitParameters = { parameters.getParameter (ids::lowsplit), parameters.getParameter (ids::highsplit) };
     for (int b = 0; b < 3; ++b)
     {
-        auto make = [this] (const char* id, const char* shortName, const char* unit)
-        { return std::make_unique<vx::ValueChip> (*parameters.getParameter (id), shortName, unit); };
-        bandControls[(size_t) (3 * b)] = make (ids::bandLevel[b], "LVL", "dB");
-        bandControls[(size_t) (3 * b + 1)] = make (ids::bandMix[b], "MIX", "%");
-        bandControls[(size_t) (3 * b + 2)] = make (ids::bandDynamics[b], "DYN", "%");
+        auto make = [this] (const char* id, const char* shortName, const char* unit, vx::ValueChip::WheelSteps steps)
+        { return std::make_unique<vx::ValueChip> (*parameters.getParameter (id), shortName, unit, steps); };
+        // Wheel steps in the units the chips show: 0.5 dB, 1 % of mix, 2 % of dynamics.
+        bandControls[(size_t) (3 * b)] = make (ids::bandLevel[b], "LVL", "dB", { 0.5f, 0.1f });
+        bandControls[(size_t) (3 * b + 1)] = make (ids::bandMix[b], "MIX", "%", { 1.0f, 0.1f });
+        bandControls[(size_t) (3 * b + 2)] = make (ids::bandDynamics[b], "DYN", "%", { 2.0f, 1.0f });
     }
     for (auto& chip : bandControls)
         addAndMakeVisible (*chip);

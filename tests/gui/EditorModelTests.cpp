@@ -1,6 +1,7 @@
 // The generic editor's layout language, grid, pixel layout and interaction, on a parameter
 // tree made here.
 #include "GuiTestSupport.h"
+#include "framework/WheelGesture.h"
 
 #include "plugin/editor/HarmonicsEditor.h"
 #include "framework/ScaledEditor.h"
@@ -180,6 +181,27 @@ TEST (EditorInteraction, TwoStateClickIsOneGesture)
     click (power);
     EXPECT_EQ (p.get ("power"), 1.0f);
     EXPECT_TRUE (power.getToggleState());
+}
+
+// A knob's wheel keeps JUCE's step (15 % of the travel per wheel unit) and takes a run of notches
+// as one gesture, ended once the wheel rests.
+TEST (EditorInteraction, KnobWheelRunIsOneGesture)
+{
+    EditorFixture f ({ "a" });
+    auto& p = f.processor;
+    auto& knob = *f.editor->controls[0]->slider;
+    GestureCounter gestures (*p.tree.getParameter ("a"));
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 50.0f / 256.0f;
+    const auto at = knob.getLocalBounds().getCentre();
+    for (int n = 0; n < 5; ++n)
+        knob.mouseWheelMove (pressAt (knob, at), notch);
+    EXPECT_NEAR (p.get ("a"), 5.0f + 5 * 10.0f * 0.15f * notch.deltaY, 0.11f);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 0);
+    pump (vx::WheelGesture::kRestMs + 150);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_EQ (gestures.changes, 5);
 }
 
 TEST (EditorInteraction, BandToggleAndDimmedKnobs)

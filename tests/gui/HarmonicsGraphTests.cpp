@@ -316,6 +316,117 @@ TEST (Graph, BandControlsUnderTheirNames)
     savePng (paintToImage (graph), "graph-band-controls.png");
 }
 
+// The chips take the wheel in even steps of their units (finer with Shift), a run of notches as
+// one gesture and one undo step, and offer a value box and the default on a right-click.
+TEST (Graph, BandChipsTakeTheWheelAndTypedValues)
+{
+    HarmonicsProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    TempFolder temp;
+    Window w (p, temp.file ("size.txt"));
+    auto& graph = w.product().getGraph();
+    auto wheel = [] (vx::ValueChip& chip, float notches, bool shift = false)
+    {
+        const auto at = chip.getLocalBounds().getCentre().toFloat();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                  shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys(),
+                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &chip, &chip, juce::Time::getCurrentTime(), at,
+                                  juce::Time::getCurrentTime(), 0, false);
+        juce::MouseWheelDetails details {};
+        details.deltaY = notches * vx::ValueChip::kWheelNotch;
+        chip.mouseWheelMove (e, details);
+    };
+    auto value = [&p] (const char* id) { auto* q = p.parameters.getParameter (id); return q->convertFrom0to1 (q->getValue()); };
+
+    struct Case { int band, which; const char* id; float start, notches; bool fine; float expected; };
+    const Case cases[] = {
+        { 0, 0, "lowlevel", 0.0f, 1, false, 0.5f },     { 0, 0, "lowlevel", 1.3f, 1, false, 1.5f },
+        { 0, 0, "lowlevel", 1.3f, -1, false, 1.0f },    { 0, 0, "lowlevel", 0.0f, 3, true, 0.3f },
+        { 0, 0, "lowlevel", 17.8f, 2, false, 18.0f },   { 1, 1, "midmix", 100.0f, -1, false, 99.0f },
+        { 1, 1, "midmix", 100.0f, -1, true, 99.9f },    { 1, 1, "midmix", 50.5f, 1, false, 51.0f },
+        { 2, 2, "highdynamics", 0.0f, 1, false, 2.0f }, { 2, 2, "highdynamics", 0.0f, -1, true, -1.0f },
+        { 2, 2, "highdynamics", -99.0f, -1, false, -100.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " from " + juce::String (c.start) + " by " + juce::String (c.notches) + (c.fine ? " fine" : ""));
+        testing_support::setParam (p, c.id, c.start);
+        auto& chip = graph.getBandControl (c.band, c.which);
+        for (int n = 0; n < (int) std::abs (c.notches); ++n)
+            wheel (chip, c.notches > 0 ? 1.0f : -1.0f, c.fine);
+        EXPECT_NEAR (value (c.id), c.expected, 1.0e-4f);
+    }
+    // A trackpad's fractions of a notch add up to steps.
+    auto& lowLevel = graph.getBandControl (0, 0);
+    testing_support::setParam (p, "lowlevel", 0.0f);
+    for (int n = 0; n < 4; ++n)
+        wheel (lowLevel, 0.25f);
+    EXPECT_NEAR (value ("lowlevel"), 0.5f, 1.0e-4f);
+    pump (vx::WheelGesture::kRestMs + 150);
+
+    // Twenty notches are one gesture, ended once the wheel rests, and one undo step.
+    p.history.clear();
+    testing_support::setParam (p, "lowlevel", 0.0f);
+    pump();
+    GestureCounter gestures (*p.parameters.getParameter ("lowlevel"));
+    for (int n = 0; n < 20; ++n)
+        wheel (lowLevel, 1.0f);
+    EXPECT_NEAR (value ("lowlevel"), 10.0f, 1.0e-4f);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 0) << "the run is still under way";
+    pump (vx::WheelGesture::kRestMs + 150);
+    EXPECT_EQ (gestures.ends, 1);
+    ASSERT_EQ (p.history.size(), 1u);
+    p.history.undo();
+    EXPECT_FLOAT_EQ (value ("lowlevel"), 0.0f);
+    p.history.redo();
+    EXPECT_NEAR (value ("lowlevel"), 10.0f, 1.0e-4f);
+
+    // A drag during a run ends the run first: gestures never overlap.
+    wheel (lowLevel, 1.0f);
+    const auto centre = lowLevel.getLocalBounds().getCentre();
+    lowLevel.mouseDown (pressAt (lowLevel, centre));
+    EXPECT_EQ (gestures.begins - gestures.ends, 1) << "only the drag's";
+    lowLevel.mouseUp (pressAt (lowLevel, centre));
+    EXPECT_EQ (gestures.begins, gestures.ends);
+
+    // The right-click's menu: the value, a value box, and the default when away from it.
+    testing_support::setParam (p, "lowlevel", 10.0f);
+    auto texts = menuItemTexts (lowLevel.menu());
+    EXPECT_EQ (texts.joinIntoString ("|"), "Low Level: +10.0 dB|Type a value...|Default (0.0 dB)");
+    const auto before = p.history.size();
+    struct Typed { const char* text; bool escape; float expected; };
+    for (auto [text, escape, expected] : { Typed { "-3,5 dB", false, -3.5f }, Typed { "7", true, -3.5f }, Typed { "loud", false, -3.5f },
+                                           Typed { "+99", false, 18.0f }, Typed { " 2.2 ", false, 2.2f } })
+    {
+        SCOPED_TRACE (text);
+        lowLevel.showValueBox();
+        auto* box = lowLevel.valueBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_TRUE (box->isVisible());
+        EXPECT_EQ (box->getBounds(), lowLevel.getLocalBounds());
+        box->setText (text, true);
+        box->keyPressed (juce::KeyPress (escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+        pump();
+        EXPECT_NEAR (value ("lowlevel"), expected, 1.0e-4f);
+        EXPECT_EQ (lowLevel.valueBox(), nullptr) << "closed";
+    }
+    EXPECT_EQ (gestures.begins, gestures.ends);
+    EXPECT_EQ (p.history.size(), before + 3) << "each value typed is one step";
+    lowLevel.setToDefault();
+    EXPECT_FLOAT_EQ (value ("lowlevel"), 0.0f);
+    EXPECT_EQ (p.history.size(), before + 4);
+    const auto atDefault = lowLevel.menu();
+    juce::PopupMenu::MenuItemIterator it (atDefault);
+    while (it.next())
+    {
+        if (it.getItem().itemID == vx::ValueChip::kMenuDefault)
+        {
+            EXPECT_FALSE (it.getItem().isEnabled) << "already at its default";
+        }
+    }
+}
+
 TEST (Graph, FrequencyReadouts)
 {
     struct Case { double hz; const char* text; };
