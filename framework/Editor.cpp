@@ -544,14 +544,14 @@ juce::Rectangle<int> Editor::latencyReadoutArea() const
 
 juce::String Editor::getTooltip()
 {
-    const auto area = latencyReadoutArea().withWidth (juce::roundToInt (stringWidth (font (10.5f, true), latencyText (processor.getLatencySamples(), processor.getSampleRate()))));
+    const auto area = latencyReadoutArea().withWidth (juce::roundToInt (stringWidth (font (kSmallestText), latencyText (processor.getLatencySamples(), processor.getSampleRate()))));
     return area.expanded (2).contains (getMouseXYRelative()) ? latencyTooltip (processor.getLatencySamples(), processor.getSampleRate())
                                                               : juce::String();
 }
 
 juce::Rectangle<int> Editor::headerSpace() const
 {
-    const auto readoutFont = font (10.5f, true);
+    const auto readoutFont = font (kSmallestText);
     float widest = 0.0f;
     for (const auto* text : { "ZERO LATENCY", "LATENCY 8.8 ms", "LATENCY 88 ms" })
         widest = juce::jmax (widest, stringWidth (readoutFont, text));
@@ -618,8 +618,8 @@ void Editor::paint (juce::Graphics& g)
     g.drawText (title, juce::Rectangle<float> ((float) (lw + 8), 0.0f, (float) juce::jmax (W - lw - 8, 0), (float) juce::jmin (H, 44)),
                 juce::Justification::centredLeft, true);
 
-    g.setColour (kCream.withAlpha ((juce::uint8) 0x73));
-    g.setFont (font (10.5f, true));
+    g.setColour (kCream.withAlpha ((juce::uint8) 0xA6));
+    g.setFont (font (kSmallestText));
     g.drawText (latencyText (processor.getLatencySamples(), processor.getSampleRate()),
                 latencyReadoutArea().toFloat(), juce::Justification::centredLeft, true);
 
@@ -657,7 +657,7 @@ void Editor::paint (juce::Graphics& g)
         g.fillRoundedRectangle (mb.withHeight (f * mb.getHeight()), 4.0f);
 
     g.setColour (kCream);
-    g.setFont (font (12.0f));
+    g.setFont (font (kSmallestText));
     const auto [readout, caption] = readoutAndCaption (meterText ? meterText() : juce::String(), meterLabel);
     g.drawText (caption, juce::Rectangle<float> (mb.getX() - 24.0f, mb.getBottom() + 2.0f, mb.getWidth() + 48.0f, 16.0f),
                 juce::Justification::centred, true);

@@ -5,6 +5,9 @@
 // One place for the differences between JUCE 7 and JUCE 8 in font and text-measuring APIs.
 namespace vx
 {
+// The smallest text the editors draw, at 100 %: its capitals stay 6 px tall at 75 %.
+constexpr float kSmallestText = 13.0f;
+
 // A font of a fixed pixel height; the default typeface unless one is named.
 inline juce::Font font (float height, bool bold = false, const juce::String& typefaceName = {})
 {

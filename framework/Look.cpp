@@ -1,5 +1,6 @@
 #include "Look.h"
 
+#include "Fonts.h"
 #include "Palette.h"
 
 namespace vx
@@ -117,9 +118,15 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
 
 void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
+    juce::ignoreUnused (highlighted, down);
     if (! button.getProperties().contains (powerProperty))
     {
-        juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
+        // Centred on the whole face: small buttons keep text of the smallest size, squeezed
+        // sideways a little rather than made shorter.
+        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+        g.setFont (getTextButtonFont (button, button.getHeight()));
+        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (2, 0), juce::Justification::centred, 1, 0.8f);
         return;
     }
 
@@ -142,7 +149,13 @@ void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hig
 juce::Font Look::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     const float h = (float) buttonHeight;
-    return juce::Font (juce::jmin (16.0f, juce::jmax (h * 0.6f, juce::jmin (10.0f, h * 0.72f))));
+    return font (juce::jmax (kSmallestText, juce::jmin (16.0f, h * 0.6f)));
+}
+
+juce::Font Look::getLabelFont (juce::Label& label)
+{
+    const auto f = label.getFont();
+    return f.getHeight() >= kSmallestText ? f : f.withHeight (kSmallestText);
 }
 
 void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)

@@ -42,6 +42,7 @@ public:
     // At least 10 px on the small chips (7.5 px in a 75 % window; JUCE squeezes a long label
     // across rather than cut it), else 60 % of the height.
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getLabelFont (juce::Label&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

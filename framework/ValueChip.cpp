@@ -198,7 +198,7 @@ void ValueChip::resized()
     if (valueField != nullptr)
     {
         valueField->setBounds (getLocalBounds());
-        valueField->setFont (font (juce::jlimit (8.0f, 13.0f, (float) getHeight() * 0.72f), true));
+        valueField->setFont (font (kSmallestText, true));
     }
 }
 
@@ -227,11 +227,10 @@ void ValueChip::paint (juce::Graphics& g)
     }
 
     const auto text = box.withTrimmedBottom (3.0f);
-    const float height = juce::jlimit (8.0f, 12.0f, text.getHeight() * 0.72f);
-    g.setFont (font (height, true));
-    g.setColour (kCream.withAlpha ((juce::uint8) (lit ? 0xB3 : 0x73)));
-    g.drawText (shortName, text.reduced (5.0f, 0.0f), juce::Justification::centredLeft, false);
-    g.setColour (lit ? kCyan : kCream.withAlpha ((juce::uint8) 0x99));
-    g.drawText (valueText(), text.reduced (5.0f, 0.0f), juce::Justification::centredRight, false);
+    g.setFont (font (kSmallestText, true));
+    g.setColour (kCream.withAlpha ((juce::uint8) (lit ? 0xCC : 0xA6)));
+    g.drawText (shortName, text.reduced (4.0f, 0.0f), juce::Justification::centredLeft, false);
+    g.setColour (lit ? kCyan : kCream.withAlpha ((juce::uint8) 0xCC));
+    g.drawText (valueText(), text.reduced (4.0f, 0.0f), juce::Justification::centredRight, false);
 }
 } // namespace vx

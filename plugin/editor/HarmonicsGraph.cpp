@@ -93,35 +93,55 @@ void HarmonicsGraph::resized()
     layOutBandControls();
 }
 
-std::array<juce::Rectangle<int>, 3> HarmonicsGraph::bandControlRows() const noexcept
+std::array<HarmonicsGraph::ChipBlock, 3> HarmonicsGraph::bandControlBlocks() const noexcept
 {
     const auto plot = plotArea();
     const auto names = bandNameAreas();
-    constexpr int rowWidth = 3 * kChipWidth + 2 * kChipGap, apart = 12, inset = 4;
+    constexpr int inset = 4, apart = 2 * inset;
+    const auto widthOf = [] (int columns) { return columns * kChipWidth + (columns - 1) * kChipGap; };
     const int left = juce::roundToInt (plot.getX()) + inset, right = juce::roundToInt (plot.getRight()) - inset;
-    std::array<int, 3> x {};
+    std::array<ChipBlock, 3> blocks {};
     for (size_t b = 0; b < 3; ++b)
-        x[b] = juce::roundToInt (names[b].getCentreX()) - rowWidth / 2;
-    // Left to right, each row clear of the one before; then back from the right edge.
-    x[0] = juce::jmax (x[0], left);
+    {
+        const int from = (int) std::ceil (names[b].getX()) + inset, to = (int) std::floor (names[b].getRight()) - inset;
+        int columns = 3;
+        while (columns > 1 && widthOf (columns) > to - from)
+            --columns;
+        const int width = widthOf (columns), lines = (3 + columns - 1) / columns;
+        int x = juce::roundToInt (names[b].getCentreX()) - width / 2;
+        if (width <= to - from)
+            x = juce::jlimit (from, to - width, x);
+        blocks[b] = { { x, kRowTop, width, lines * kChipHeight + (lines - 1) * kChipGap }, columns };
+    }
+    // A band too narrow for one chip: its column stays inside the plot and clear of the others,
+    // left to right, then back from the right edge.
+    const auto moveTo = [&blocks] (size_t b, int x) { blocks[b].bounds.setX (x); };
+    moveTo (0, juce::jmax (blocks[0].bounds.getX(), left));
     for (size_t b = 1; b < 3; ++b)
-        x[b] = juce::jmax (x[b], x[b - 1] + rowWidth + apart);
-    x[2] = juce::jmin (x[2], right - rowWidth);
+        moveTo (b, juce::jmax (blocks[b].bounds.getX(), blocks[b - 1].bounds.getRight() + apart));
+    moveTo (2, juce::jmin (blocks[2].bounds.getX(), right - blocks[2].bounds.getWidth()));
     for (size_t b = 2; b-- > 0;)
-        x[b] = juce::jmin (x[b], x[b + 1] - rowWidth - apart);
-    std::array<juce::Rectangle<int>, 3> rows;
-    for (size_t b = 0; b < 3; ++b)
-        rows[b] = { x[b], kRowTop, rowWidth, kChipHeight };
-    return rows;
+        moveTo (b, juce::jmin (blocks[b].bounds.getX(), blocks[b + 1].bounds.getX() - apart - blocks[b].bounds.getWidth()));
+    return blocks;
+}
+
+std::array<juce::Rectangle<int>, 3> HarmonicsGraph::bandControlRows() const noexcept
+{
+    const auto blocks = bandControlBlocks();
+    return { blocks[0].bounds, blocks[1].bounds, blocks[2].bounds };
 }
 
 void HarmonicsGraph::layOutBandControls()
 {
     laidOutSplits = { splitX (0), splitX (1) };
-    const auto rows = bandControlRows();
+    const auto blocks = bandControlBlocks();
     for (size_t b = 0; b < 3; ++b)
         for (int k = 0; k < 3; ++k)
-            bandControls[b * 3 + (size_t) k]->setBounds (rows[b].getX() + k * (kChipWidth + kChipGap), rows[b].getY(), kChipWidth, kChipHeight);
+        {
+            const int column = k % blocks[b].columns, line = k / blocks[b].columns;
+            bandControls[b * 3 + (size_t) k]->setBounds (blocks[b].bounds.getX() + column * (kChipWidth + kChipGap),
+                                                         blocks[b].bounds.getY() + line * (kChipHeight + kChipGap), kChipWidth, kChipHeight);
+        }
 }
 
 void HarmonicsGraph::timerCallback()
@@ -173,7 +193,7 @@ void HarmonicsGraph::paint (juce::Graphics& g)
     const float lowSplitX = splitX (0), highSplitX = splitX (1);
 
     // The grid, with the two strong lines at the splits.
-    g.setFont (vx::font (11.0f));
+    g.setFont (vx::font (vx::kSmallestText));
     for (int f : { 50, 100, 200, 500, 1000, 2000, 4000, 10000 })
     {
         const float x = xForFrequency (f);
@@ -181,7 +201,7 @@ void HarmonicsGraph::paint (juce::Graphics& g)
         g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x1A));
         if (ph > 0.0f && ! underASplit)
             g.drawVerticalLine ((int) x, py, plotBottom);
-        g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x80));
+        g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x99));
         const auto text = f >= 1000 ? juce::String (f / 1000) + "k" : juce::String (f);
         g.drawText (text, juce::Rectangle<float> (x - 20.0f, plotBottom + 2.0f, 40.0f, 14.0f), juce::Justification::centred, true);
     }
@@ -189,13 +209,6 @@ void HarmonicsGraph::paint (juce::Graphics& g)
     if (ph > 0.0f)
         for (float x : { lowSplitX, highSplitX })
             g.drawVerticalLine ((int) x, py, plotBottom);
-
-    g.setColour (vx::kCream.withAlpha ((juce::uint8) 0x73));
-    g.setFont (vx::font (12.0f, true));
-    const auto names = bandNameAreas();
-    g.drawText ("LOW", names[0], juce::Justification::centred, true);
-    g.drawText ("MID", names[1], juce::Justification::centred, true);
-    g.drawText ("HIGH", names[2], juce::Justification::centred, true);
 
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -241,11 +254,30 @@ void HarmonicsGraph::paint (juce::Graphics& g)
         g.strokePath (output, juce::PathStrokeType (1.0f));
     }
 
-    g.setColour (vx::kOrange);
-    g.setFont (vx::font (11.0f));
-    g.drawText ("ADDED HARMONICS (shown +" + juce::String ((int) kHarmonicsOffsetDb) + " dB)",
-                juce::Rectangle<float> (28.0f, 34.0f, juce::jmax (0.0f, pw - 12.0f), juce::jlimit (0.0f, 14.0f, ph - 18.0f)),
-                juce::Justification::centredRight, true);
+    // The labels over the curves, each on a plate of the background, so that a tall curve
+    // neither hides them nor takes their contrast.
+    auto label = [&g] (const juce::String& text, juce::Rectangle<float> area, juce::Justification where, juce::Colour colour, bool bold)
+    {
+        const auto f = vx::font (vx::kSmallestText, bold);
+        const float width = juce::jmin (area.getWidth(), std::ceil (vx::stringWidth (f, text)) + 8.0f);
+        if (width <= 8.0f || area.getHeight() <= 0.0f)
+            return;
+        const float left = where.testFlags (juce::Justification::right) ? area.getRight() - width : area.getCentreX() - width * 0.5f;
+        const juce::Rectangle<float> plate (left, area.getY() + 1.0f, width, juce::jmax (0.0f, area.getHeight() - 2.0f));
+        g.setColour (vx::kBg.withAlpha ((juce::uint8) 0xE6));
+        g.fillRoundedRectangle (plate, 3.0f);
+        g.setColour (colour);
+        g.setFont (f);
+        g.drawText (text, plate, juce::Justification::centred, true);
+    };
+    const auto names = bandNameAreas();
+    const auto nameColour = vx::kCream.withAlpha ((juce::uint8) 0xA6);
+    label ("LOW", names[0], juce::Justification::centred, nameColour, true);
+    label ("MID", names[1], juce::Justification::centred, nameColour, true);
+    label ("HIGH", names[2], juce::Justification::centred, nameColour, true);
+    label ("ADDED HARMONICS (shown +" + juce::String ((int) kHarmonicsOffsetDb) + " dB)",
+           juce::Rectangle<float> (28.0f, 33.0f, juce::jmax (0.0f, pw - 12.0f), juce::jlimit (0.0f, 17.0f, ph - 18.0f)),
+           juce::Justification::centredRight, vx::kOrange, false);
 
     // While a split is dragged: its frequency in a small box beside the line, under the names.
     if (dragged >= 0)
@@ -253,7 +285,7 @@ void HarmonicsGraph::paint (juce::Graphics& g)
         const float x = splitX (dragged);
         const auto splits = effectiveSplits();
         const auto text = frequencyReadout (dragged == 0 ? splits.low : splits.high);
-        const juce::Font font = vx::font (11.0f, true);
+        const juce::Font font = vx::font (vx::kSmallestText, true);
         const float width = std::ceil (vx::stringWidth (font, text)) + 12.0f;
         const float left = x + 6.0f + width <= px + pw ? x + 6.0f : x - 6.0f - width;
         const juce::Rectangle<float> box (left, py + 18.0f, width, 16.0f);

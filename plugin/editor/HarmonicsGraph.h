@@ -59,10 +59,17 @@ public:
 
     // A band's Level (0), Mix (1) or Dynamics (2).
     vx::ValueChip& getBandControl (int band, int which) noexcept { return *bandControls[(size_t) (band * 3 + which)]; }
-    // Each band's row of controls: centred under its name, kept inside the plot and apart from
-    // the other rows where a band is too narrow to hold its own.
+    // Each band's controls, centred under its name and kept between its split lines: in a row,
+    // or in two or three lines where the band is narrower than a row. Only a band too narrow for
+    // one chip lets its column cross a line, kept inside the plot and apart from the others.
+    struct ChipBlock
+    {
+        juce::Rectangle<int> bounds;
+        int columns = 3;
+    };
+    std::array<ChipBlock, 3> bandControlBlocks() const noexcept;
     std::array<juce::Rectangle<int>, 3> bandControlRows() const noexcept;
-    static constexpr int kChipWidth = 62, kChipHeight = 18, kChipGap = 4, kRowTop = 52; // under the names and the legend
+    static constexpr int kChipWidth = 72, kChipHeight = 18, kChipGap = 4, kRowTop = 52; // under the names and the legend
 
     // Updates `out` from the 4096 ring samples before writePos.
     void spectrum (const EditorTaps::TapRing& ring, int writePos, std::array<float, kPoints>& out);

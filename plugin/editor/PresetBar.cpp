@@ -38,7 +38,7 @@ void drawArrow (juce::Graphics& g, juce::Rectangle<float> area, bool pointsLeft)
 
 PresetBar::PresetBar (PresetManager& p, UndoHistory& h) : presets (p), history (h)
 {
-    nameEditor.setFont (vx::font (12.5f, true));
+    nameEditor.setFont (vx::font (vx::kSmallestText, true));
     nameEditor.setJustification (juce::Justification::centred);
     nameEditor.setColour (juce::TextEditor::backgroundColourId, vx::kBg);
     nameEditor.setColour (juce::TextEditor::textColourId, vx::kCream);
@@ -103,14 +103,14 @@ void PresetBar::paint (juce::Graphics& g)
     if (message.isNotEmpty())
     {
         g.setColour (vx::kOrange);
-        g.setFont (vx::font (10.5f, true));
+        g.setFont (vx::font (vx::kSmallestText, true));
         // The reason; the path it concerns is in the tooltip.
         g.drawFittedText (message.upToFirstOccurrenceOf (": ", false, false), area.toNearestInt(), juce::Justification::centred, 2, 0.9f);
         return;
     }
 
     // The name, centred, with the modified marker just after it.
-    const auto nameFont = vx::font (12.5f, true);
+    const auto nameFont = vx::font (vx::kSmallestText, true);
     const float markerWidth = shownModified ? 10.0f : 0.0f;
     const float room = juce::jmax (area.getWidth() - 2.0f * markerWidth, 0.0f);
     auto text = shownName;

@@ -253,10 +253,17 @@ TEST (Graph, BandControlsUnderTheirNames)
             }
             for (int k = 0; k < 3; ++k)
                 EXPECT_TRUE (rows[b].contains (graph.getBandControl ((int) b, k).getBounds())) << b << " " << k;
+            // Between its own split lines wherever the band can hold one chip.
+            if (names[b].getWidth() >= (float) HarmonicsGraph::kChipWidth + 8.0f)
+            {
+                EXPECT_GE ((float) rows[b].getX(), names[b].getX()) << b;
+                EXPECT_LE ((float) rows[b].getRight(), names[b].getRight()) << b;
+            }
         }
     };
     expectRowsClear (true);
-    for (auto [low, high] : { std::pair { 40.0f, 16000.0f }, { 1000.0f, 1000.0f }, { 40.0f, 1000.0f }, { 700.0f, 16000.0f } })
+    for (auto [low, high] : { std::pair { 40.0f, 16000.0f }, { 1000.0f, 1000.0f }, { 40.0f, 1000.0f }, { 700.0f, 16000.0f },
+                              { 200.0f, 7000.0f }, { 200.0f, 12000.0f }, { 500.0f, 1000.0f } })
     {
         SCOPED_TRACE (juce::String (low) + " " + juce::String (high));
         testing_support::setParam (p, "lowsplit", low);

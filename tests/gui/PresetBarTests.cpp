@@ -67,7 +67,7 @@ TEST (PresetBar, SitsInTheHeaderAndPaintsAtEverySize)
         EXPECT_EQ (area.getRight() + 12, e.powerButton->getX());
         // Past the widest latency readout beside the title.
         const int readoutLeft = vx::Editor::kLeftPanel + juce::roundToInt (vx::stringWidth (vx::font (22.0f, true), e.title)) + 22;
-        EXPECT_GT (area.getX(), readoutLeft + juce::roundToInt (vx::stringWidth (vx::font (10.5f, true), "LATENCY 8.8 ms")));
+        EXPECT_GT (area.getX(), readoutLeft + juce::roundToInt (vx::stringWidth (vx::font (vx::kSmallestText), "LATENCY 8.8 ms")));
         for (auto* child : e.getChildren())
         {
             if (child->isVisible())
