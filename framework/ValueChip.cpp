@@ -171,7 +171,8 @@ void ValueChip::showValueBox()
     valueField->onFocusLost = [this] { closeValueBox (true); };
     addAndMakeVisible (*valueField);
     resized();
-    valueField->grabKeyboardFocus();
+    if (valueField->isShowing()) // a chip painted off screen (a test's) has no keyboard to take
+        valueField->grabKeyboardFocus();
     valueField->selectAll();
 }
 
