@@ -105,6 +105,32 @@ void processBlock (benchmark::State& state, const Scenario& scenario, bool refer
     setRealtimeFactor (state);
 }
 
+// The engine alone, headless, with plain settings: what the processor's own work (reading the
+// parameters, the type link, the taps) adds to the same scenario is the difference to
+// processBlock/.../drive12.
+void engineOnly (benchmark::State& state, bool reference)
+{
+    vuruvidad::AudioEngine engine;
+    engine.useForms (reference ? vuruvidad::reference::engine() : vuruvidad::vectorEngine());
+    vuruvidad::EngineSettings settings;
+    settings.driveDb = 12.0f;
+    engine.prepare (kRate, kBlock, settings);
+    constexpr int kBlocks = (int) (10 * kRate) / kBlock;
+    juce::AudioBuffer<float> music (2, kBlocks * kBlock), buffer (2, kBlock);
+    int phase = 0;
+    fillMusic (music, phase);
+    int next = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
+        next = (next + 1) % kBlocks;
+        engine.process (buffer, settings);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    setRealtimeFactor (state);
+}
+
 // The oversamplers alone, up and down: the three stereo band oversamplers that always run,
 // plus (with a graph open) the mono one of the added-harmonics path (down only in the
 // vectorised engine, whose up-sampled input would be overwritten).
@@ -299,6 +325,8 @@ int main (int argc, char** argv)
         for (const auto& s : kScenarios)
             benchmark::RegisterBenchmark (("processBlock" + engine + "/" + s.name).c_str(),
                                           [&s, reference] (benchmark::State& state) { processBlock (state, s, reference); });
+        benchmark::RegisterBenchmark (("engine_only" + engine + "/drive12").c_str(),
+                                      [reference] (benchmark::State& state) { engineOnly (state, reference); });
         benchmark::RegisterBenchmark (("oversamplers_only" + engine + "/bands").c_str(),
                                       [reference] (benchmark::State& state) { oversamplersOnly (state, false, reference); });
         benchmark::RegisterBenchmark (("oversamplers_only" + engine + "/bands_and_graph").c_str(),

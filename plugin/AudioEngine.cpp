@@ -7,10 +7,11 @@
 
 namespace vuruvidad
 {
-void AudioEngine::prepare (double sampleRate, int samplesPerBlock)
+void AudioEngine::prepare (double sampleRate, int samplesPerBlock, const EngineSettings& settings)
 {
-    const double rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-    taps.currentSampleRate.store (rate);
+    rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    playing = settings;
+    playing.oversamplingChoice = std::clamp (playing.oversamplingChoice, 0, kNumOversamplingChoices - 1);
     maxBlockSize = std::max (samplesPerBlock, kMinBlockSize);
     subBlockLimit = std::min (maxBlockSize, kMaxSubBlock);
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) subBlockLimit, 2 };
@@ -19,7 +20,7 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock)
     splitter->prepare (spec);
     splitter->jumpTo (effectiveSplits());
 
-    const int oversampling = readings.oversamplingChoice();
+    const int oversampling = playing.oversamplingChoice;
     for (int b = 0; b < kNumBands; ++b)
         bands[(size_t) b].prepare (spec, *forms, bandSettings (b), oversampling);
 
@@ -37,13 +38,13 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock)
 
     const int segment = glideLength (kGlideSegmentSeconds, rate);
     mix.prepare (glideLength (glideTimes::mix, rate), segment, Glide::Scale::linear);
-    mix.jumpTo (readings.mix.get() / 100.0f);
+    mix.jumpTo (playing.mixPercent / 100.0f);
     keep.prepare (glideLength (glideTimes::keep, rate), segment, Glide::Scale::linear);
     keep.jumpTo (keepTarget());
     int longestLatency = 0;
     for (int choice = 0; choice < kNumOversamplingChoices; ++choice)
         longestLatency = std::max (longestLatency, (int) std::lround (oversamplingLatency (choice)));
-    hostBypass.prepare (rate, subBlockLimit, longestLatency, latencyOfChosenOversampling(), readings.isBypassed());
+    hostBypass.prepare (rate, subBlockLimit, longestLatency, latencyOf (oversampling), playing.bypassed);
 }
 
 int AudioEngine::latencyOf (int oversamplingChoice)
@@ -51,11 +52,13 @@ int AudioEngine::latencyOf (int oversamplingChoice)
     return (int) std::lround (oversamplingLatency (oversamplingChoice));
 }
 
-void AudioEngine::process (juce::AudioBuffer<float>& buffer) noexcept
+void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept
 {
     // Hosts prepare before processing; should one not, the audio passes untouched.
     if (splitter == nullptr)
         return;
+    playing = settings;
+    playing.oversamplingChoice = std::clamp (playing.oversamplingChoice, 0, kNumOversamplingChoices - 1);
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -63,21 +66,23 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     const int numChannels = buffer.getNumChannels();
     const int nch = std::min (numChannels, 2);
 
-    taps.writeInput (buffer);
+    if (taps != nullptr)
+        taps->writeInput (buffer);
 
     if (n > 0 && nch > 0)
         for (int offset = 0, len = 0; offset < n; offset += len)
         {
             // A change of oversampling steps on sub-block boundaries.
             const int told = toldLatency.load (std::memory_order_acquire);
-            if (oversamplingSwitch.begin (readings.oversamplingChoice(), told < 0 || told == playingLatency.load (std::memory_order_relaxed)))
+            if (oversamplingSwitch.begin (playing.oversamplingChoice, told < 0 || told == playingLatency.load (std::memory_order_relaxed)))
                 useOversampling (oversamplingSwitch.active());
             len = std::min ({ n - offset, subBlockLimit, oversamplingSwitch.samplesToNextStep() });
             len = std::min (len, beginSubBlock());
             processSubBlock (buffer, offset, len, nch);
         }
 
-    taps.writeOutputAndPublish (buffer);
+    if (taps != nullptr)
+        taps->writeOutputAndPublish (buffer);
 
     for (int c = 2; c < numChannels; ++c)
         buffer.clear (c, 0, n);
@@ -85,24 +90,24 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
 BandSettings AudioEngine::bandSettings (int band) const noexcept
 {
+    const auto& controls = playing.bands[(size_t) band];
     BandSettings settings;
-    settings.driveDb = readings.drive.get();
-    settings.amountPercent = readings.amount[(size_t) band].get();
-    settings.type = generatorTypeFromIndex (readings.bandType (band));
-    settings.active = ! readings.isBandOff (band);
-    const bool anySolo = readings.isSoloed (0) || readings.isSoloed (1) || readings.isSoloed (2);
-    settings.audible = ! anySolo || readings.isSoloed (band);
-    settings.stereo = readings.bandStereo (band);
-    settings.match = readings.isMatched();
-    settings.levelDb = readings.level[(size_t) band].get();
-    settings.mixPercent = readings.bandMix[(size_t) band].get();
-    settings.dynamicsPercent = readings.dynamics[(size_t) band].get();
+    settings.driveDb = playing.driveDb;
+    settings.amountPercent = controls.amountPercent;
+    settings.type = generatorTypeFromIndex (controls.type);
+    settings.active = controls.on;
+    settings.audible = ! playing.anySoloed() || controls.soloed;
+    settings.stereo = std::clamp (controls.stereo, 0, 3);
+    settings.match = playing.match;
+    settings.levelDb = controls.levelDb;
+    settings.mixPercent = controls.mixPercent;
+    settings.dynamicsPercent = controls.dynamicsPercent;
     return settings;
 }
 
 int AudioEngine::beginSubBlock() noexcept
 {
-    engineState = hostBypass.begin (readings.isBypassed());
+    engineState = hostBypass.begin (playing.bypassed);
     if (engineState == HostBypass::Engine::restarts)
     {
         // Nothing of the engine was heard while it was stopped: it starts at the settings.
@@ -111,10 +116,10 @@ int AudioEngine::beginSubBlock() noexcept
         for (int b = 0; b < kNumBands; ++b)
             bands[(size_t) b].restart (bandSettings (b));
         harmonicsOversampler().reset();
-        mix.jumpTo (readings.mix.get() / 100.0f);
+        mix.jumpTo (playing.mixPercent / 100.0f);
         keep.jumpTo (keepTarget());
     }
-    mix.setTarget (readings.mix.get() / 100.0f);
+    mix.setTarget (playing.mixPercent / 100.0f);
     keep.setTarget (keepTarget());
     int longest = std::min ({ mix.samplesLeft(), keep.samplesLeft(), hostBypass.samplesToNextStep() });
     for (int b = 0; b < kNumBands; ++b)
@@ -127,18 +132,19 @@ void AudioEngine::processSubBlock (juce::AudioBuffer<float>& buffer, int offset,
     const std::array<float*, 2> output { buffer.getWritePointer (0, offset), nch > 1 ? buffer.getWritePointer (1, offset) : nullptr };
     hostBypass.writeInput (output.data(), nch, len);
 
-    const bool withHarmonics = taps.graphIsOpen();
+    const bool withHarmonics = taps != nullptr && taps->graphIsOpen();
     if (engineState == HostBypass::Engine::stopped)
     {
         // Bypassed: only the delay that keeps the latency runs.
         hostBypass.mixOutput (output.data(), nch, len);
         oversamplingSwitch.applyGain (output.data(), nch, len);
-        for (int b = 0; b < kNumBands; ++b)
-            taps.setBandLevel (b, kSilentLevelDb);
+        if (taps != nullptr)
+            for (int b = 0; b < kNumBands; ++b)
+                taps->setBandLevel (b, kSilentLevelDb);
         if (withHarmonics)
         {
             harmonicsBuffer.clear();
-            taps.writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
+            taps->writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
         }
         return;
     }
@@ -176,7 +182,8 @@ void AudioEngine::processSubBlock (juce::AudioBuffer<float>& buffer, int offset,
     {
         auto& band = bands[(size_t) b];
         finite = band.process (block, output) && finite;
-        taps.setBandLevel (b, band.levelDb());
+        if (taps != nullptr)
+            taps->setBandLevel (b, band.levelDb());
     }
 
     hostBypass.mixOutput (output.data(), nch, len);
@@ -192,7 +199,7 @@ void AudioEngine::processSubBlock (juce::AudioBuffer<float>& buffer, int offset,
     {
         // Only the down-sampling path runs: the bands' harmonics are already in its input.
         harmonicsOversampler().processDown (harmonicsBuffer.getArrayOfWritePointers(), 1, len);
-        taps.writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
+        taps->writeHarmonics (offset, harmonicsBuffer.getReadPointer (0), len);
     }
 }
 
@@ -207,7 +214,8 @@ void AudioEngine::recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int of
     for (int b = 0; b < kNumBands; ++b)
     {
         bands[(size_t) b].reset();
-        taps.setBandLevel (b, kSilentLevelDb);
+        if (taps != nullptr)
+            taps->setBandLevel (b, kSilentLevelDb);
     }
     harmonicsOversampler().reset();
     hostBypass.clear();
@@ -225,14 +233,13 @@ void AudioEngine::useOversampling (int choice) noexcept
 
 SplitFrequencies AudioEngine::effectiveSplits() const noexcept
 {
-    return vuruvidad::effectiveSplits (readings.lowSplit.get(), readings.highSplit.get(),
-                                       taps.currentSampleRate.load (std::memory_order_relaxed));
+    return vuruvidad::effectiveSplits (playing.lowSplitHz, playing.highSplitHz, rate);
 }
 
 // Delta listening keeps none of the unshaped bands, so only what the processing adds is heard.
 // (The host's bypass fades to the dry signal whatever the engine plays.)
 float AudioEngine::keepTarget() const noexcept
 {
-    return readings.isDelta() ? 0.0f : 1.0f;
+    return playing.delta ? 0.0f : 1.0f;
 }
 } // namespace vuruvidad

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "plugin/EngineSettings.h"
 #include "plugin/dsp/Band.h"
 #include "plugin/dsp/EditorTaps.h"
 #include "plugin/dsp/HostBypass.h"
 #include "plugin/dsp/OversamplingSwitch.h"
-#include "plugin/state/Parameters.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,10 +15,12 @@
 namespace vuruvidad
 {
 // The sound: a three-band Linkwitz-Riley split, oversampled (4, 8 or 16 times) harmonic
-// generators per band, the mix, delta and the host's bypass, reading the parameters for each
-// sub-block and filling the taps the editor reads. The stages live in Band and plugin/dsp/;
-// this wires them together. prepare() on the host's preparing thread, process() on the audio
-// thread; the getters say who writes what they read. Threads: plugin/state/README.md.
+// generators per band, the mix, delta and the host's bypass, playing by plain settings (one value
+// a block, from the processor or a test) at a sample rate of its own. Its one output besides the
+// audio is the taps the editor reads, when it is given them (none: it runs headless). The stages
+// live in Band and plugin/dsp/; this wires them together. prepare() on the host's preparing
+// thread, process() on the audio thread; the getters say who writes what they read. Threads:
+// plugin/state/README.md.
 class AudioEngine
 {
 public:
@@ -28,20 +30,21 @@ public:
     // in the same steps whatever the host's block size.
     static constexpr int kMaxSubBlock = 512;
 
-    AudioEngine (const ParameterReadings& parameterReadings, EditorTaps& editorTaps) : readings (parameterReadings), taps (editorTaps)
-    {
-        playingChoice.store (readings.oversamplingChoice()); // what prepare() will play
-        playingLatency.store (latencyOfChosenOversampling());
-    }
+    // Until prepared, the engine counts on the default oversampling (its latency is asked for
+    // before the first prepare).
+    explicit AudioEngine (EditorTaps* editorTaps = nullptr) : taps (editorTaps) { playingLatency.store (latencyOf (0)); }
 
-    // Sizes everything for blocks of up to `samplesPerBlock` (any rate; a bad one counts as 48 kHz).
-    void prepare (double sampleRate, int samplesPerBlock);
-    // Nothing allocated, no lock: channels beyond two are cleared. Unprepared, the audio passes.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // Sizes everything for blocks of up to `samplesPerBlock` (any rate; a bad one counts as
+    // 48 kHz) and starts at `settings`, with no glide.
+    void prepare (double sampleRate, int samplesPerBlock, const EngineSettings& settings);
+    // Plays the block by `settings`, gliding from the last ones. Nothing allocated, no lock:
+    // channels beyond two are cleared. Unprepared, the audio passes.
+    void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
 
-    // The latency of an oversampling choice, and of the one the parameter asks for, in samples.
+    // The rate prepare() settled on.
+    double sampleRate() const noexcept { return rate; }
+    // The latency of an oversampling choice, in samples.
     static int latencyOf (int oversamplingChoice);
-    int latencyOfChosenOversampling() const { return latencyOf (readings.oversamplingChoice()); }
     // The latency of the factor that plays now (the audio thread writes it): what hosts are told.
     int latencyOfPlayingOversampling() const noexcept { return playingLatency.load (std::memory_order_acquire); }
     // The latency the host has been told, or -1 when nobody tells one (offline renders, tests):
@@ -55,12 +58,11 @@ public:
     void useForms (const EngineForms& newForms) noexcept { forms = &newForms; }
     // The audio thread writes it: read it only where no block runs at the same time.
     float getMatchGain (int band) const noexcept { return bands[(size_t) band].matchGain(); }
-    // Where the parameters put the splits at the current sample rate (the audio glides there).
-    SplitFrequencies effectiveSplits() const noexcept;
-
 private:
-    // Reads the parameters for the next sub-block; returns how long it may last (a glide's end
-    // starts a new one).
+    // Where the settings put the splits at the engine's rate (the audio glides there).
+    SplitFrequencies effectiveSplits() const noexcept;
+    // Sets the glides' targets for the next sub-block; returns how long it may last (a glide's
+    // end starts a new one).
     int beginSubBlock() noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     BandSettings bandSettings (int band) const noexcept;
@@ -69,8 +71,9 @@ private:
     void useOversampling (int choice) noexcept;
     float keepTarget() const noexcept;
 
-    const ParameterReadings& readings;
-    EditorTaps& taps;
+    EditorTaps* const taps;
+    EngineSettings playing; // the settings of the block under way
+    double rate = 48000.0;
 
     int maxBlockSize = 512;
     int subBlockLimit = 512;

@@ -73,14 +73,15 @@ bool HarmonicsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    engine.prepare (sampleRate, samplesPerBlock);
+    engine.prepare (sampleRate, samplesPerBlock, readings.settings());
+    taps.currentSampleRate.store (engine.sampleRate());
     reportLatency();
 }
 
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     typeLink.resolve(); // what the host changed since the last block, before the engine reads it
-    engine.process (buffer);
+    engine.process (buffer, readings.settings());
 }
 
 void HarmonicsProcessor::tick()

@@ -81,7 +81,7 @@ public:
     void tick();
     // The latency of the oversampling the parameter asks for (the audio follows across a short
     // silent switch), in samples; the host is told that of the factor that plays.
-    int latencyOfChosenOversampling() const { return engine.latencyOfChosenOversampling(); }
+    int latencyOfChosenOversampling() const { return vuruvidad::AudioEngine::latencyOf (readings.oversamplingChoice()); }
     // The factor the bands run at now.
     int activeOversamplingFactor() const noexcept { return engine.activeOversamplingFactor(); }
     void setBandMode (int band, int mode) { typeLink.setBandType (band, mode); }
@@ -116,7 +116,10 @@ public:
     float getMatchGain (int band) const noexcept { return engine.getMatchGain (band); }
 
     // Where the parameters put the splits at the current sample rate (the audio glides there).
-    vuruvidad::SplitFrequencies effectiveSplits() const noexcept { return engine.effectiveSplits(); }
+    vuruvidad::SplitFrequencies effectiveSplits() const noexcept
+    {
+        return vuruvidad::effectiveSplits (readings.lowSplit.get(), readings.highSplit.get(), taps.currentSampleRate.load());
+    }
 
 private:
     void reportLatency();
@@ -125,7 +128,7 @@ private:
     vuruvidad::SessionState session;
     vuruvidad::TypeLink typeLink;
 
-    vuruvidad::AudioEngine engine { readings, taps };
+    vuruvidad::AudioEngine engine { &taps };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsProcessor)
 };

@@ -162,4 +162,30 @@ ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
         stereo[b] = tree.getRawParameterValue (ids::bandStereo[b]);
     }
 }
+
+EngineSettings ParameterReadings::settings() const noexcept
+{
+    EngineSettings s;
+    s.driveDb = drive.get();
+    s.mixPercent = mix.get();
+    s.lowSplitHz = lowSplit.get();
+    s.highSplitHz = highSplit.get();
+    s.bypassed = isBypassed();
+    s.match = isMatched();
+    s.delta = isDelta();
+    s.oversamplingChoice = oversamplingChoice();
+    for (int b = 0; b < ids::numBands; ++b)
+    {
+        auto& band = s.bands[(size_t) b];
+        band.amountPercent = amount[(size_t) b].get();
+        band.type = bandType (b);
+        band.on = ! isBandOff (b);
+        band.soloed = isSoloed (b);
+        band.stereo = bandStereo (b);
+        band.levelDb = level[(size_t) b].get();
+        band.mixPercent = bandMix[(size_t) b].get();
+        band.dynamicsPercent = dynamics[(size_t) b].get();
+    }
+    return s;
+}
 } // namespace vuruvidad

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/EngineSettings.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -162,5 +164,8 @@ struct ParameterReadings
     int bandType (int band) const noexcept { return choiceIndex (*type[(size_t) band]); }
     int bandStereo (int band) const noexcept { return std::clamp (choiceIndex (*stereo[(size_t) band]), 0, 3); }
     int oversamplingChoice() const noexcept { return std::clamp (choiceIndex (oversampling), 0, 2); }
+
+    // All of them at once, as the engine takes them. Any thread.
+    EngineSettings settings() const noexcept;
 };
 } // namespace vuruvidad
