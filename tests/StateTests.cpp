@@ -53,9 +53,10 @@ TEST (State, RoundTripThroughTheByteForm)
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    // The loaded preset's name and whether it was modified; the parameters are the children,
-    // then the A/B slot that is not playing.
-    EXPECT_EQ (xml->getNumAttributes(), 2);
+    // The session's form, the loaded preset's name and whether it was modified; the parameters
+    // are the children, then the A/B slot that is not playing.
+    EXPECT_EQ (xml->getNumAttributes(), 3);
+    EXPECT_EQ (xml->getStringAttribute ("version"), "2");
     EXPECT_EQ (xml->getStringAttribute ("preset"), "Default");
     EXPECT_EQ (xml->getStringAttribute ("presetModified"), "1");
     EXPECT_EQ (xml->getNumChildElements(), vuruvidad::ids::numParameters + 1);
@@ -106,6 +107,42 @@ TEST (State, OldSessionGetsItsModeOnEveryBand)
     EXPECT_FLOAT_EQ (getParam (p, "high"), 110.0f);
     for (auto* id : vuruvidad::ids::bandType)
         EXPECT_FLOAT_EQ (getParam (p, id), 2.0f) << id;
+}
+
+// Sessions say what form they are in; one saved before they did (the golden sessions, saved by
+// the first releases of this form) loads as it always has, and a versioned session is never taken
+// for one of the first release for lack of a band type.
+TEST (State, SessionsCarryTheirVersion)
+{
+    HarmonicsProcessor saving;
+    setParam (saving, "drive", 9.0f);
+    juce::MemoryBlock saved;
+    saving.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("version"), 2);
+
+    // Saved before sessions were versioned: no attribute, the values as they were written.
+    juce::MemoryBlock old;
+    ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("warm-session.bin").loadFileAsData (old));
+    const auto oldXml = juce::AudioProcessor::getXmlFromBinary (old.getData(), (int) old.getSize());
+    ASSERT_NE (oldXml, nullptr);
+    EXPECT_FALSE (oldXml->hasAttribute ("version"));
+    HarmonicsProcessor loading;
+    ASSERT_TRUE (loading.loadState (old.getData(), (int) old.getSize()));
+    for (auto* param : oldXml->getChildWithTagNameIterator ("PARAM"))
+        if (auto* p = loading.parameters.getParameter (param->getStringAttribute ("id")))
+            EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), param->getDoubleAttribute ("value"), 1.0e-3) << param->getStringAttribute ("id");
+
+    // A versioned session that happens to hold no band type: its bands are not given the old
+    // "mode" (Tape) as a first release's session would be; they take the default, as any
+    // parameter a session leaves out does.
+    HarmonicsProcessor p;
+    const auto block = blockFromXml ("<VXHarmonics version=\"2\"><PARAM id=\"drive\" value=\"6.5\"/><PARAM id=\"mode\" value=\"2\"/></VXHarmonics>");
+    EXPECT_TRUE (p.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_FLOAT_EQ (getParam (p, "drive"), 6.5f);
+    for (auto* id : vuruvidad::ids::bandType)
+        EXPECT_FLOAT_EQ (getParam (p, id), 0.0f) << id;
 }
 
 TEST (State, RejectedBlocksChangeNothing)

@@ -15,6 +15,12 @@ void removeTextElements (juce::XmlElement& element)
         removeTextElements (*child);
 }
 
+// The session's form, as an attribute of its root: 2 since it was written. Sessions without
+// it come from earlier releases and are told apart by what they hold: those of the first
+// release have no band types ("lowmode"), only the one "mode" of every band.
+constexpr const char* versionAttribute = "version";
+constexpr int kSessionVersion = 2;
+
 // The loaded preset, as attributes of the session's root.
 constexpr const char* presetAttribute = "preset";
 constexpr const char* presetModifiedAttribute = "presetModified";
@@ -31,6 +37,7 @@ void SessionState::save (juce::MemoryBlock& destData, const PresetNote& preset, 
     auto state = parameters.copyState();
     // Earlier releases read the parameters only, so these attributes and the comparison's
     // element pass them by.
+    state.setProperty (versionAttribute, kSessionVersion, nullptr);
     state.setProperty (presetAttribute, preset.name, nullptr);
     state.setProperty (presetModifiedAttribute, preset.modified ? 1 : 0, nullptr);
     auto xml = state.createXml();
@@ -56,6 +63,7 @@ juce::MemoryBlock SessionState::presetState (const Preset& preset)
 {
     // The parameter tree as a session holds it, every value the preset's.
     juce::XmlElement root (ids::tree);
+    root.setAttribute (versionAttribute, kSessionVersion);
     root.setAttribute (presetAttribute, preset.name);
     root.setAttribute (presetModifiedAttribute, 0);
     root.setAttribute (presetOnlyAttribute, 1);
@@ -114,7 +122,9 @@ bool SessionState::load (const void* data, int sizeInBytes, PresetNote& preset, 
         child->setAttribute ("value", value);
     }
 
-    const bool predatesBandTypes = ! xml->toString().contains (ids::lowmode);
+    const bool versioned = xml->getIntAttribute (versionAttribute, 0) >= kSessionVersion;
+    // Unversioned sessions are read exactly as the releases before this one read them.
+    const bool predatesBandTypes = ! versioned && ! xml->toString().contains (ids::lowmode);
 
     PresetNote note;
     note.saved = xml->hasAttribute (presetAttribute) && xml->getStringAttribute (presetAttribute).trim().isNotEmpty();
