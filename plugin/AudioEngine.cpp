@@ -97,7 +97,7 @@ BandSettings AudioEngine::bandSettings (int band) const noexcept
     settings.type = generatorTypeFromIndex (controls.type);
     settings.active = controls.on;
     settings.audible = ! playing.anySoloed() || controls.soloed;
-    settings.stereo = std::clamp (controls.stereo, 0, 3);
+    settings.stereo = stereoModeFrom (controls.stereo);
     settings.match = playing.match;
     settings.levelDb = controls.levelDb;
     settings.mixPercent = controls.mixPercent;

@@ -28,7 +28,7 @@ juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::F
 
     auto* generic = new vx::Editor (processor, processor.parameters,
                                     { "!bypass", "drive", "low>lowbyp", "mid>midbyp", "high>highbyp", "match", "mix" },
-                                    "Vuruvidad", "Low", [levelOf] { return lowMeterValue (levelOf (0)); }, 60.0f, textFor (0));
+                                    "Vuruvidad", ids::bandNames[0], [levelOf] { return lowMeterValue (levelOf (0)); }, 60.0f, textFor (0));
     generic->meterFillsUp = true;
     generic->addMiniToggle (ids::low, ids::lowsolo, "S");
     generic->addMiniToggle (ids::mid, ids::midsolo, "S");
@@ -37,7 +37,7 @@ juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::F
     for (int band : { 1, 2 })
     {
         vx::Editor::Meter meter;
-        meter.label = band == 1 ? "Mid" : "High";
+        meter.label = ids::bandNames[band];
         meter.source = [levelOf, band] { return levelOf (band); };
         meter.minDb = -60.0f;
         meter.maxDb = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/EngineSettings.h"
+
 #include "BandDynamics.h"
 #include "Crossover.h"
 #include "GeneratorKernel.h"
@@ -25,14 +27,6 @@ struct EngineForms
 
 const EngineForms& vectorEngine();
 
-// What of the stereo image a band shapes (the choice indices of its "Stereo" parameter).
-enum StereoMode
-{
-    leftRight = 0, // left and right, each
-    midOnly = 1,   // the mid, (L + R) / 2; the side passes dry
-    sideOnly = 2,  // the side, (L - R) / 2; the mid passes dry
-    midAndSide = 3 // the mid and the side, each
-};
 
 // What the bands of one sub-block share.
 struct SubBlock
@@ -105,7 +99,7 @@ private:
         bool operator== (const Path& o) const noexcept { return type == o.type && stereo == o.stereo && match == o.match; }
         bool operator!= (const Path& o) const noexcept { return ! (*this == o); }
     };
-    static Path pathOf (const BandSettings& s) noexcept { return { s.type, std::clamp (s.stereo, 0, 3), s.match }; }
+    static Path pathOf (const BandSettings& s) noexcept { return { s.type, stereoModeFrom (s.stereo), s.match }; }
 
     void jumpTo (const BandSettings& now) noexcept;
     void addToOutput (const SubBlock& block, float s0, float s1, const std::array<float*, 2>& output) noexcept;

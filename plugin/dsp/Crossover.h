@@ -10,7 +10,7 @@
 
 namespace vuruvidad
 {
-// Where the splits stand: the high split at most 0.45 of the sample rate, and the low split at
+// Where the splits stand: the high split at most kHighestSplit of the sample rate, the low split at
 // least a third of an octave below the high one, whatever the parameters ask (automation can
 // put the low split above the high one); the parameters themselves keep their values.
 struct SplitFrequencies
@@ -21,7 +21,7 @@ struct SplitFrequencies
 inline SplitFrequencies effectiveSplits (double lowHz, double highHz, double sampleRate) noexcept
 {
     constexpr double kThirdOfAnOctave = 1.2599210498948732; // 2^(1/3)
-    const double high = std::min (highHz, 0.45 * sampleRate);
+    const double high = std::min (highHz, kHighestSplit * sampleRate);
     return { std::min (lowHz, high / kThirdOfAnOctave), high };
 }
 
@@ -48,7 +48,7 @@ public:
 
     virtual ~ThreeBandSplitter() = default;
 
-    // Designs the filters at the standard splits (200 Hz and 4 kHz, or 0.45 of a low sample
+    // Designs the filters at the standard splits (200 Hz and 4 kHz, or kHighestSplit of a low sample
     // rate) and clears their state.
     void prepare (const juce::dsp::ProcessSpec& spec)
     {

@@ -38,13 +38,16 @@ inline BiquadCoefficients designButterworth (CrossoverSide side, double frequenc
     return k;
 }
 
-// The first release's fixed splits (the high one held at 0.45 of a low sample rate).
+// The first release's fixed splits (the high one held at kHighestSplit of a low sample rate).
 constexpr double kLowCrossoverHz = 200.0;
 constexpr double kHighCrossoverHz = 4000.0;
+// The highest a split may stand, as a fraction of the sample rate: below Nyquist with room for
+// the filters' skirts.
+constexpr double kHighestSplit = 0.45;
 
 inline double upperCrossoverHz (double sampleRate) noexcept
 {
-    return std::fmin (0.45 * sampleRate, kHighCrossoverHz);
+    return std::fmin (kHighestSplit * sampleRate, kHighCrossoverHz);
 }
 
 // Three bands of one or two channels: band b's channel c starts at channels[b][c].

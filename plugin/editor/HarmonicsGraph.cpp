@@ -9,11 +9,12 @@ namespace vuruvidad::view
 {
 namespace
 {
-const double kLogSpan = std::log (20000.0 / 30.0);
-
-// Horizontal position of a frequency as a fraction of the plot width (the points are evenly
-// spaced on this axis: point k lies at k / 149).
-float frequencyFraction (double f) { return (float) (std::log (f / 30.0) / kLogSpan); }
+// The frequency axis, 30 Hz to 20 kHz in equal octaves: where a frequency lies as a fraction of
+// the plot's width, and back (the points are evenly spaced on it: point k lies at k / 149).
+constexpr double kLowestHz = 30.0, kHighestHz = 20000.0;
+const double kLogSpan = std::log (kHighestHz / kLowestHz);
+float frequencyFraction (double f) { return (float) (std::log (f / kLowestHz) / kLogSpan); }
+double frequencyAtFraction (double fraction) { return kLowestHz * std::exp (fraction * kLogSpan); }
 } // namespace
 
 juce::String frequencyReadout (double hz)
@@ -69,7 +70,7 @@ HarmonicsGraph::~HarmonicsGraph()
 
 double HarmonicsGraph::displayFrequency (int point)
 {
-    return 30.0 * std::pow (20000.0 / 30.0, point / (double) (kPoints - 1));
+    return frequencyAtFraction (point / (double) (kPoints - 1));
 }
 
 HarmonicsGraph::BinSpan HarmonicsGraph::binSpan (int point, double sampleRate)
@@ -272,9 +273,8 @@ void HarmonicsGraph::paint (juce::Graphics& g)
     };
     const auto names = bandNameAreas();
     const auto nameColour = vx::kCream.withAlpha ((juce::uint8) 0xA6);
-    label ("LOW", names[0], juce::Justification::centred, nameColour, true);
-    label ("MID", names[1], juce::Justification::centred, nameColour, true);
-    label ("HIGH", names[2], juce::Justification::centred, nameColour, true);
+    for (size_t b = 0; b < names.size(); ++b)
+        label (juce::String (ids::bandNames[b]).toUpperCase(), names[b], juce::Justification::centred, nameColour, true);
     label ("ADDED HARMONICS (shown +" + juce::String ((int) kHarmonicsOffsetDb) + " dB)",
            juce::Rectangle<float> (28.0f, 33.0f, juce::jmax (0.0f, pw - 12.0f), juce::jlimit (0.0f, 17.0f, ph - 18.0f)),
            juce::Justification::centredRight, vx::kOrange, false);
@@ -318,7 +318,7 @@ double HarmonicsGraph::frequencyForX (float x) const noexcept
 {
     const auto plot = plotArea();
     const double fraction = plot.getWidth() > 0.0f ? (x - plot.getX()) / plot.getWidth() : 0.0;
-    return 30.0 * std::exp (fraction * kLogSpan);
+    return frequencyAtFraction (fraction);
 }
 
 std::array<juce::Rectangle<float>, 3> HarmonicsGraph::bandNameAreas() const noexcept

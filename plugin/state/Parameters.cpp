@@ -69,16 +69,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const juce::StringArray types (choices::typeNames, (int) std::size (choices::typeNames));
 
     addFloat (ids::drive, "Drive", 0.0f, 24.0f, 0.1f, 0.0f, "dB");
-    addFloat (ids::low, "Low", 0.0f, 200.0f, 1.0f, 100.0f, "%");
-    addFloat (ids::mid, "Mid", 0.0f, 200.0f, 1.0f, 100.0f, "%");
-    addFloat (ids::high, "High", 0.0f, 200.0f, 1.0f, 100.0f, "%");
+    for (int b = 0; b < ids::numBands; ++b) // a band's amount is named as the band
+        addFloat (ids::bandAmount[b], ids::bandNames[b], 0.0f, 200.0f, 1.0f, 100.0f, "%");
     addChoice (ids::mode, "Tube (old sessions)", types);
     addSwitch (ids::bypass, "Bypass", { "Active", "Bypass" });
 
-    const char* bandNames[ids::numBands] = { "Low", "Mid", "High" };
     for (int b = 0; b < ids::numBands; ++b)
     {
-        const juce::String name (bandNames[b]);
+        const juce::String name (ids::bandNames[b]);
         addChoice (ids::bandSwitch[b], name + " On", { "Active", "Off" });
         addChoice (ids::bandType[b], name + " Type", types);
         addSwitch (ids::bandSolo[b], name + " Solo", { "Off", "Solo" });
@@ -102,7 +100,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addSplit (ids::highsplit, "High Split", 1000.0f, 16000.0f, 4000.0f);
     addSwitch (ids::delta, "Delta", { "Off", "On" });
     for (int b = 0; b < ids::numBands; ++b)
-        addChoice (ids::bandStereo[b], juce::String (bandNames[b]) + " Stereo",
+        addChoice (ids::bandStereo[b], juce::String (ids::bandNames[b]) + " Stereo",
                    juce::StringArray (choices::stereoNames, (int) std::size (choices::stereoNames)));
     // A quality setting, not a performance control: each change moves the latency the host
     // compensates and plays a short silent switch, so hosts offer it no automation lane.
@@ -121,11 +119,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         });
     };
     for (int b = 0; b < ids::numBands; ++b)
-        addFloat (ids::bandLevel[b], juce::String (bandNames[b]) + " Level", -18.0f, 18.0f, 0.1f, 0.0f, "dB", signedText (1));
+        addFloat (ids::bandLevel[b], juce::String (ids::bandNames[b]) + " Level", -18.0f, 18.0f, 0.1f, 0.0f, "dB", signedText (1));
     for (int b = 0; b < ids::numBands; ++b)
-        addFloat (ids::bandMix[b], juce::String (bandNames[b]) + " Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
+        addFloat (ids::bandMix[b], juce::String (ids::bandNames[b]) + " Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
     for (int b = 0; b < ids::numBands; ++b)
-        addFloat (ids::bandDynamics[b], juce::String (bandNames[b]) + " Dynamics", -100.0f, 100.0f, 1.0f, 0.0f, "%", signedText (0));
+        addFloat (ids::bandDynamics[b], juce::String (ids::bandNames[b]) + " Dynamics", -100.0f, 100.0f, 1.0f, 0.0f, "%", signedText (0));
     return params;
 }
 

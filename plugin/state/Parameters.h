@@ -63,6 +63,8 @@ inline constexpr const char* middynamics = "middynamics";
 inline constexpr const char* highdynamics = "highdynamics";
 
 inline constexpr int numBands = 3;
+// What the bands are called, in parameter names ("Low Mix"), the meters and the graph.
+inline constexpr const char* bandNames[numBands] = { "Low", "Mid", "High" };
 
 // Per-band IDs by band index 0 = Low, 1 = Mid, 2 = High.
 inline constexpr const char* bandAmount[numBands] = { low, mid, high };
@@ -93,13 +95,14 @@ enum Solo { notSoloed = 0, soloed = 1 };
 enum TypeLink { linked = 0, free = 1 };
 enum Match { matchOff = 0, matchOn = 1 };
 enum Delta { deltaOff = 0, deltaOn = 1 };
-// What a band shapes: left and right, the mid only, the side only, or mid and side apart.
-enum Stereo { leftRight = 0, midOnly = 1, sideOnly = 2, midAndSide = 3 };
+// What a band shapes: a StereoMode (EngineSettings.h).
+using vuruvidad::leftRight, vuruvidad::midOnly, vuruvidad::sideOnly, vuruvidad::midAndSide;
 // Generator types (every band's type and the legacy "mode"): see GeneratorType.
 
 // What hosts, sessions' texts and the editor show of each choice, in the order of its values.
 inline constexpr const char* typeNames[] = { "Triode", "Pentode", "Tape" };
 inline constexpr const char* stereoNames[] = { "L/R", "Mid", "Side", "M/S" };
+static_assert (std::size (stereoNames) == kNumStereoModes);
 inline constexpr const char* oversamplingNames[] = { "4x", "8x", "16x" }; // of the host's rate
 } // namespace vuruvidad::choices
 
@@ -162,7 +165,7 @@ struct ParameterReadings
     bool isBandOff (int band) const noexcept { return isChosen (*bandSwitch[(size_t) band], choices::bandOff); }
     bool isSoloed (int band) const noexcept { return isChosen (*solo[(size_t) band], choices::soloed); }
     int bandType (int band) const noexcept { return choiceIndex (*type[(size_t) band]); }
-    int bandStereo (int band) const noexcept { return std::clamp (choiceIndex (*stereo[(size_t) band]), 0, 3); }
+    int bandStereo (int band) const noexcept { return stereoModeFrom (choiceIndex (*stereo[(size_t) band])); }
     int oversamplingChoice() const noexcept { return std::clamp (choiceIndex (oversampling), 0, 2); }
 
     // All of them at once, as the engine takes them. Any thread.
