@@ -36,7 +36,7 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock, const EngineS
     harmonicsBuffer.setSize (1, subBlockLimit);
     harmonicsBuffer.clear();
 
-    const int segment = glideLength (kGlideSegmentSeconds, rate);
+    const int segment = glideLength (glideTimes::segment, rate);
     mix.prepare (glideLength (glideTimes::mix, rate), segment, Glide::Scale::linear);
     mix.jumpTo (playing.mixPercent / 100.0f);
     keep.prepare (glideLength (glideTimes::keep, rate), segment, Glide::Scale::linear);

@@ -278,8 +278,8 @@ TEST (SignalChain, BypassFadesToTheDelayedInputAndBack)
         y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
     }
 
-    const int fade = (int) std::lround (vuruvidad::glideTimes::bypass * kRate);
-    const int restart = (int) std::lround (vuruvidad::HostBypass::kPrimeSeconds * kRate);
+    const int fade = vuruvidad::glideLength (vuruvidad::glideTimes::bypass, kRate);
+    const int restart = vuruvidad::glideLength (vuruvidad::glideTimes::refillAfterBypass, kRate);
     for (int i = 0; i < on; ++i) // untouched until the switch
         ASSERT_EQ (y[(size_t) i], wet[(size_t) i]) << i;
     for (int i = on + fade; i < off + restart; ++i) // the input, delayed, while bypassed

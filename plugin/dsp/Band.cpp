@@ -62,7 +62,7 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec, const EngineForms& engin
     signal.setSize (2, (int) spec.maximumBlockSize);
     signal.clear();
     fadeCopy.setSize (4, kMaxOversamplingFactor / 2 * (int) spec.maximumBlockSize); // one phase of each channel
-    const int segment = glideLength (kGlideSegmentSeconds, spec.sampleRate);
+    const int segment = glideLength (glideTimes::segment, spec.sampleRate);
     drive.prepare (glideLength (glideTimes::drive, spec.sampleRate), segment, Glide::Scale::decibels);
     on.prepare (glideLength (glideTimes::bandOn, spec.sampleRate), segment, Glide::Scale::linear);
     solo.prepare (glideLength (glideTimes::solo, spec.sampleRate), segment, Glide::Scale::linear);
@@ -147,7 +147,7 @@ int Band::setTargets (const BandSettings& settings) noexcept
         fadingFrom = path;
         path = wanted;
         fadingFromDrive = drive.value();
-        crossfade.start();
+        crossfade.restart();
     }
     return std::min ({ drive.samplesLeft(), on.samplesLeft(), solo.samplesLeft(), levelGain.samplesLeft(), mix.samplesLeft(),
                        dynamicsAmount.samplesLeft() });

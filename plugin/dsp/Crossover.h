@@ -43,8 +43,8 @@ inline SplitFrequencies releaseSplits (double sampleRate) noexcept
 class ThreeBandSplitter
 {
 public:
+    // The filters are designed anew every kGlideStep samples of a glide (glideTimes::split long).
     static constexpr int kGlideStep = 8;
-    static constexpr double kGlideSeconds = 0.05;
 
     virtual ~ThreeBandSplitter() = default;
 
@@ -53,7 +53,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate = spec.sampleRate;
-        glideSteps = std::max (1, (int) std::lround (kGlideSeconds * sampleRate / kGlideStep));
+        // A ramp counted in the glide's steps, each of them a corner.
+        glide.prepare (std::max (1, (int) std::lround (glideTimes::split / 1000.0 * sampleRate / kGlideStep)), 1);
         jumpTo (releaseSplits (sampleRate));
         reset();
     }
@@ -67,7 +68,7 @@ public:
         targetHz = splits;
         from = current;
         target = { std::log2 (splits.low), std::log2 (splits.high) };
-        stepsDone = 0;
+        glide.restart();
     }
 
     // Moves the splits at once (before audio runs); the filters' state carries on.
@@ -108,10 +109,10 @@ public:
                     toGliding();
                     direct = false;
                 }
-                stepsDone = std::min (stepsDone + 1, glideSteps);
-                const double t = raisedCosine ((double) stepsDone / glideSteps);
-                current.low = stepsDone == glideSteps ? target.low : from.low + (target.low - from.low) * t;
-                current.high = stepsDone == glideSteps ? target.high : from.high + (target.high - from.high) * t;
+                glide.advance (1);
+                const double t = glide.shapeAt (glide.position());
+                current.low = glide.isRunning() ? from.low + (target.low - from.low) * t : target.low;
+                current.high = glide.isRunning() ? from.high + (target.high - from.high) * t : target.high;
                 designGliding (std::exp2 (current.low), std::exp2 (current.high));
                 stepLeft = kGlideStep;
             }
@@ -186,7 +187,7 @@ private:
 
     Octaves current, target, from; // a glide goes from `from` to `target`
     SplitFrequencies targetHz { 0.0, 0.0 };
-    int glideSteps = 1, stepsDone = 0;
+    Ramp glide;
     int stepLeft = 0; // samples the filters of the current step still run for
     bool direct = true; // which form runs: the direct-form biquads or the state-variable sections
 };

@@ -20,10 +20,6 @@ namespace vuruvidad
 class HostBypass
 {
 public:
-    // Long enough for the crossover's lowest split (40 Hz) to forget its silent start: its
-    // slowest pole decays by 90 dB in 60 ms.
-    static constexpr double kPrimeSeconds = 0.06;
-
     enum class Engine
     {
         runs,
@@ -33,8 +29,8 @@ public:
 
     void prepare (double sampleRate, int maxSubBlock, int maxLatency, int latency, bool bypassed)
     {
-        fadeLength = glideLength (glideTimes::bypass, sampleRate);
-        primeLength = glideLength (kPrimeSeconds, sampleRate);
+        fade.prepare (glideLength (glideTimes::bypass, sampleRate), glideLength (glideTimes::segment, sampleRate));
+        primeLength = glideLength (glideTimes::refillAfterBypass, sampleRate);
         int size = 1;
         while (size < maxSubBlock + maxLatency + 1)
             size *= 2;
@@ -43,7 +39,7 @@ public:
         mask = size - 1;
         writePos = 0;
         setLatency (latency);
-        dry = bypassed ? fadeLength : 0;
+        fade.moveTo (bypassed ? fade.getLength() : 0);
         stopped = bypassed;
         priming = 0;
     }
@@ -60,7 +56,7 @@ public:
             priming = primeLength;
             return Engine::restarts;
         }
-        if (! stopped && bypassed && dry == fadeLength && priming == 0)
+        if (! stopped && bypassed && fade.position() == fade.getLength() && priming == 0)
             stopped = true;
         if (priming > 0 && bypassed) // asked again before it was heard: stop again
         {
@@ -87,46 +83,54 @@ public:
     // crossfade between them. Moves the fade on.
     void mixOutput (float* const* output, int numChannels, int len) noexcept
     {
-        const bool wholeDry = dry == fadeLength && (towardsDry || priming > 0);
+        const int dry = fade.position();
+        const bool wholeDry = dry == fade.getLength() && (towardsDry || priming > 0);
         const bool wholeWet = dry == 0 && ! towardsDry;
-        if (! wholeWet)
+        const int from = (writePos - delay) & mask;
+        if (wholeDry)
+        {
             for (int c = 0; c < numChannels; ++c)
+                for (int i = 0, read = from; i < len; ++i, read = (read + 1) & mask)
+                    output[c][i] = ring.getReadPointer (c)[read];
+        }
+        else if (! wholeWet)
+        {
+            // Towards the dry signal or back, along the fade's straight segments; while the
+            // restarted engine fills its filters the fade holds where it is.
+            const auto mixRun = [this, output, numChannels, from] (int begin, int end, float weight, float growth)
             {
-                const float* r = ring.getReadPointer (c);
-                float* out = output[c];
-                int position = dry;
-                for (int i = 0, read = (writePos - delay) & mask; i < len; ++i, read = (read + 1) & mask)
+                for (int c = 0; c < numChannels; ++c)
                 {
-                    if (wholeDry)
+                    const float* r = ring.getReadPointer (c);
+                    float* out = output[c];
+                    for (int i = begin, read = (from + begin) & mask; i < end; ++i, read = (read + 1) & mask)
                     {
-                        out[i] = r[read];
-                        continue;
+                        const float w = weight + growth * (float) (i - begin);
+                        out[i] = w >= 1.0f ? r[read] : out[i] + (r[read] - out[i]) * w;
                     }
-                    if (priming == 0)
-                        position = std::clamp (position + (towardsDry ? 1 : -1), 0, fadeLength);
-                    out[i] = position == fadeLength ? r[read] : out[i] + (r[read] - out[i]) * weight (position);
                 }
+            };
+            if (priming > 0)
+            {
+                const float w = (float) fade.shapeAt (fade.cornerAtOrBefore (dry));
+                mixRun (0, len, dry == fade.getLength() ? 1.0f : w, 0.0f);
             }
+            else
+                fade.stepThrough (towardsDry ? 1 : -1, len, mixRun);
+        }
         writePos = (writePos + len) & mask;
         if (priming > 0)
             priming = std::max (priming - len, 0);
-        else if (! wholeDry && ! wholeWet)
-            dry = std::clamp (dry + (towardsDry ? len : -len), 0, fadeLength);
     }
 
     // After a non-finite value: the dry signal holds it too.
     void clear() noexcept { ring.clear(); }
 
 private:
-    float weight (int position) const noexcept
-    {
-        return (float) raisedCosine ((double) position / fadeLength);
-    }
-
     juce::AudioBuffer<float> ring;
     int mask = 0, writePos = 0, delay = 0;
-    int fadeLength = 1, primeLength = 1;
-    int dry = 0;      // how far the output is towards the dry signal, 0 ... fadeLength
+    int primeLength = 1;
+    Ramp fade;        // how far the output is towards the dry signal
     int priming = 0;  // samples left before the restarted engine is heard
     bool towardsDry = false, stopped = false;
 };

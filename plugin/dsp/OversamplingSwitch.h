@@ -17,14 +17,11 @@ namespace vuruvidad
 // The audio thread calls begin() at the start of each sub-block, keeps the sub-block no longer
 // than samplesToNextStep(), and has the output pass through applyGain(). Where a host is to be
 // told the new factor's latency, the output stays silent after priming until it has been told
-// (begin()'s `latencyTold`), for at most kMaxWaitSeconds: the audio never comes back with a
+// (begin()'s `latencyTold`), for at most glideTimes::latencyWait: the audio never comes back with a
 // latency the host has not been given.
 class OversamplingSwitch
 {
 public:
-    static constexpr double kFadeSeconds = 0.015;
-    static constexpr double kMaxWaitSeconds = 0.25;
-
     enum class Phase
     {
         steady,
@@ -35,14 +32,15 @@ public:
 
     void prepare (double sampleRate, int choice)
     {
-        fadeLength = std::max (1, (int) std::lround (kFadeSeconds * sampleRate));
-        maxWait = std::max (1, (int) std::lround (kMaxWaitSeconds * sampleRate));
+        fadeLength = glideLength (glideTimes::oversamplingFade, sampleRate);
+        level.prepare (fadeLength, glideLength (glideTimes::segment, sampleRate));
+        maxWait = glideLength (glideTimes::latencyWait, sampleRate);
         waited = 0;
         for (int c = 0; c < kNumOversamplingChoices; ++c)
             primeLengths[(size_t) c] = 2 * (int) std::lround (oversamplingLatency (c)) + 8;
         activeChoice = std::clamp (choice, 0, kNumOversamplingChoices - 1);
         phase = Phase::steady;
-        gain = 1.0f;
+        level.finish();
         remaining = 0;
     }
 
@@ -99,20 +97,23 @@ public:
     {
         if (phase == Phase::steady)
             return;
-        const float step = phase == Phase::fadingOut ? -1.0f / (float) fadeLength
-                         : phase == Phase::fadingIn  ? 1.0f / (float) fadeLength
-                                                     : 0.0f;
-        for (int i = 0; i < len; ++i)
+        const auto scale = [channels, numChannels] (int begin, int end, float weight, float growth)
         {
-            const auto g = (float) raisedCosine (gain + step * (float) (i + 1));
-            for (int c = 0; c < numChannels; ++c)
-                channels[c][i] *= g;
-        }
-        gain = std::clamp (gain + step * (float) len, 0.0f, 1.0f);
+            for (int i = begin; i < end; ++i)
+            {
+                const float g = weight + growth * (float) (i - begin);
+                for (int c = 0; c < numChannels; ++c)
+                    channels[c][i] *= g;
+            }
+        };
+        if (phase == Phase::priming)
+            scale (0, len, 0.0f, 0.0f);
+        else
+            level.stepThrough (phase == Phase::fadingOut ? -1 : 1, len, scale);
         remaining = std::max (remaining - len, 0);
         if (phase == Phase::fadingIn && remaining == 0)
         {
-            gain = 1.0f;
+            level.finish();
             phase = Phase::steady;
         }
     }
@@ -123,13 +124,13 @@ private:
     void fadeOutFromHere() noexcept
     {
         phase = Phase::fadingOut;
-        remaining = (int) std::ceil (gain * (float) fadeLength);
+        remaining = level.position();
     }
 
     void fadeInFromHere() noexcept
     {
         phase = Phase::fadingIn;
-        remaining = (int) std::ceil ((1.0f - gain) * (float) fadeLength);
+        remaining = level.getLength() - level.position();
         if (remaining == 0)
             phase = Phase::steady;
     }
@@ -141,7 +142,7 @@ private:
     std::array<int, kNumOversamplingChoices> primeLengths { 130, 130, 130 };
     int activeChoice = 0;
     Phase phase = Phase::steady;
-    float gain = 1.0f;
+    Ramp level; // the output's level: full at the ramp's end, silent at its start
     int remaining = 0;
 };
 } // namespace vuruvidad
