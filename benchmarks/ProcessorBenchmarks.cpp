@@ -2,7 +2,7 @@
 // ("realtime_factor" counter), 48 kHz stereo in 512-sample host blocks. Every engine scenario
 // runs twice in the same run, with the vectorised engine and with the reference engine
 // (juce::dsp::Oversampling and scalar generators), and the speed-up is printed at the end.
-#include "plugin/Entry.h"
+#include "plugin/editor/EditorAssembly.h"
 #include "plugin/editor/HarmonicsEditor.h"
 #include "plugin/Processor.h"
 #include "plugin/dsp/Oversampler.h"

@@ -77,13 +77,15 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/editor/HarmonicsEditor.cpp
     ${CMAKE_SOURCE_DIR}/plugin/editor/PresetBar.cpp
     ${CMAKE_SOURCE_DIR}/plugin/editor/HistoryBar.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/editor/EditorAssembly.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
     ${CMAKE_SOURCE_DIR}/framework/Menus.cpp
     ${CMAKE_SOURCE_DIR}/framework/Editor.cpp
     ${CMAKE_SOURCE_DIR}/framework/NeonBackdrop.cpp
     ${CMAKE_SOURCE_DIR}/framework/RepaintFallback.cpp
     ${CMAKE_SOURCE_DIR}/framework/ScaledEditor.cpp
-    ${CMAKE_SOURCE_DIR}/framework/ValueChip.cpp)
+    ${CMAKE_SOURCE_DIR}/framework/ValueChip.cpp
+    ${CMAKE_SOURCE_DIR}/framework/ChoiceChip.cpp)
 
 target_sources(VXVuruvidad PRIVATE ${VX_PRODUCT_SOURCES})
 target_include_directories(VXVuruvidad PUBLIC ${CMAKE_SOURCE_DIR})

@@ -100,13 +100,6 @@ public:
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
     vuruvidad::EditorTaps taps;
-    TapRing& inputRing = taps.inputRing;
-    TapRing& outputRing = taps.outputRing;
-    TapRing& harmonicsRing = taps.harmonicsRing;
-    std::atomic<int>& ringWritePos = taps.ringWritePos;
-    std::atomic<int>& graphReaders = taps.graphReaders;
-    std::array<std::atomic<float>, kNumBands>& bandLevelDb = taps.bandLevelDb;
-    std::atomic<double>& currentSampleRate = taps.currentSampleRate;
 
     int getMaxBlockSize() const noexcept { return engine.getMaxBlockSize(); }
 

@@ -191,7 +191,7 @@ TEST (EngineEquivalence, SameOutputAsTheReferenceEngine)
             auto p = makeProcessor (c.settings, c.rate, c.block, c.graph, engine);
             auto out = process (*p, input, c.block);
             std::vector<float> harmonics;
-            for (auto& v : p->harmonicsRing)
+            for (auto& v : p->taps.harmonicsRing)
                 harmonics.push_back (v.load());
             return std::make_pair (out, harmonics);
         };

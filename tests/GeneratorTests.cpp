@@ -157,7 +157,7 @@ TEST (Generators, NonFiniteInputDoesNotPoisonTheChain)
         HarmonicsProcessor p;
         setParam (p, "drive", 12.0f);
         setParam (p, "match", 1.0f);
-        p.graphReaders.fetch_add (1);
+        p.taps.graphReaders.fetch_add (1);
         p.prepareToPlay (48000.0, 256);
 
         auto x = sines ({ 300.0, 5000.0 }, 0.5, 48000.0, 4096);
@@ -173,13 +173,13 @@ TEST (Generators, NonFiniteInputDoesNotPoisonTheChain)
         for (int b = 0; b < 3; ++b)
         {
             EXPECT_TRUE (std::isfinite (p.getMatchGain (b)));
-            EXPECT_TRUE (std::isfinite (p.bandLevelDb[(size_t) b].load()));
+            EXPECT_TRUE (std::isfinite (p.taps.bandLevelDb[(size_t) b].load()));
         }
         for (int i = 0; i < HarmonicsProcessor::kRingSize; ++i)
         {
-            ASSERT_TRUE (std::isfinite (p.inputRing[(size_t) i].load()));
-            ASSERT_TRUE (std::isfinite (p.outputRing[(size_t) i].load()));
-            ASSERT_TRUE (std::isfinite (p.harmonicsRing[(size_t) i].load()));
+            ASSERT_TRUE (std::isfinite (p.taps.inputRing[(size_t) i].load()));
+            ASSERT_TRUE (std::isfinite (p.taps.outputRing[(size_t) i].load()));
+            ASSERT_TRUE (std::isfinite (p.taps.harmonicsRing[(size_t) i].load()));
         }
     }
 }

@@ -146,7 +146,7 @@ TEST (Presets, FactoryBankOnTheDemo)
             }
             peak = std::max (peak, buffer.getMagnitude (0, 512));
             for (size_t b = 0; b < 3; ++b)
-                bandLoudest[b] = std::max (bandLoudest[b], p->bandLevelDb[b].load());
+                bandLoudest[b] = std::max (bandLoudest[b], p->taps.bandLevelDb[b].load());
             // Both levels over the same stretch of the signal, once the glides from the previous
             // settings and the match have settled (half a second), past the latency.
             for (int c = 0; c < 2; ++c)
@@ -213,7 +213,7 @@ TEST (Presets, BandControlPresetsOnTheDemo)
         p->presets.apply (chosen);
         const auto out = process (*p, input, 512);
         for (size_t b = 0; b < 3; ++b)
-            meters[b] = p->bandLevelDb[b].load();
+            meters[b] = p->taps.bandLevelDb[b].load();
         return out;
     };
     const auto defaults = defaultValues (names.parameters);

@@ -66,7 +66,7 @@ TEST (Realtime, NonFiniteRecoveryDoesNotAllocate)
 {
     HarmonicsProcessor p;
     p.prepareToPlay (48000.0, 512);
-    p.graphReaders.fetch_add (1);
+    p.taps.graphReaders.fetch_add (1);
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();
     buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());

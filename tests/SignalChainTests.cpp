@@ -301,7 +301,7 @@ TEST (SignalChain, BypassedTheEngineStops)
     const auto x = sines ({ 200.0 }, 0.5, kRate, 4800);
     process (*p, { x, x }, 512);
     for (int b = 0; b < 3; ++b)
-        EXPECT_EQ (p->bandLevelDb[(size_t) b].load(), vuruvidad::kSilentLevelDb);
+        EXPECT_EQ (p->taps.bandLevelDb[(size_t) b].load(), vuruvidad::kSilentLevelDb);
 }
 
 TEST (SignalChain, UnpreparedProcessorPassesAudioThrough)

@@ -69,7 +69,7 @@ inline std::unique_ptr<HarmonicsProcessor> makeProcessor (const Settings& settin
         setParam (*p, id, value);
     p->prepareToPlay (rate, block);
     if (graph)
-        p->graphReaders.fetch_add (1);
+        p->taps.graphReaders.fetch_add (1);
     return p;
 }
 

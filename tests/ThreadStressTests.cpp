@@ -3,7 +3,7 @@
 // editor open. Run under ThreadSanitizer by scripts/tsan.sh; here it checks that nothing breaks.
 #include "TestHelpers.h"
 #include "gui/GuiTestSupport.h"
-#include "plugin/Entry.h"
+#include "plugin/editor/EditorAssembly.h"
 #include "plugin/editor/HarmonicsEditor.h"
 
 #include <gtest/gtest.h>

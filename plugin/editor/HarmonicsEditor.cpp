@@ -22,63 +22,6 @@ float lowMeterValue (float levelDb)
 }
 
 //==============================================================================
-namespace
-{
-juce::StringArray shortForms (const juce::StringArray& names, const std::function<juce::String (const juce::String&)>& shortForm)
-{
-    juce::StringArray shown;
-    for (const auto& name : names)
-        shown.add (shortForm ? shortForm (name) : name);
-    return shown;
-}
-} // namespace
-
-ChoiceChip::ChoiceChip (juce::AudioParameterChoice& p, std::function<juce::String (const juce::String&)> shortForm)
-    : parameter (p),
-      shortNames (shortForms (p.choices, shortForm)),
-      attachment (p, [this] (float value)
-                  {
-                      shown = juce::jlimit (0, shortNames.size() - 1, juce::roundToInt (value));
-                      setButtonText (shortNames[shown]);
-                      setToggleState (shown != 0, juce::dontSendNotification);
-                      setTooltip (parameter.getName (100) + ": " + parameter.getCurrentValueAsText() + " (click for the next, right-click for all)");
-                  })
-{
-    setColour (juce::TextButton::buttonColourId, vx::kPanel);
-    setColour (juce::TextButton::buttonOnColourId, vx::kPanel);
-    setColour (juce::TextButton::textColourOffId, vx::kCream.withAlpha ((juce::uint8) 0x99));
-    setColour (juce::TextButton::textColourOnId, vx::kCyan);
-    onClick = [this] { choose ((shown + 1) % shortNames.size()); };
-    attachment.sendInitialUpdate();
-}
-
-void ChoiceChip::choose (int index)
-{
-    attachment.setValueAsCompleteGesture ((float) juce::jlimit (0, shortNames.size() - 1, index));
-}
-
-juce::PopupMenu ChoiceChip::menu() const
-{
-    juce::PopupMenu m;
-    for (int i = 0; i < parameter.choices.size(); ++i)
-        m.addItem (i + 1, parameter.choices[i], true, i == shown);
-    return m;
-}
-
-void ChoiceChip::mouseDown (const juce::MouseEvent& e)
-{
-    if (! (e.mods.isPopupMenu() || e.mods.isCommandDown()))
-    {
-        juce::TextButton::mouseDown (e);
-        return;
-    }
-    vx::showMenu (menu(), *this, [this] (int chosen)
-                  {
-                      if (chosen > 0)
-                          choose (chosen - 1);
-                  });
-}
-
 //==============================================================================
 juce::AudioParameterChoice& HarmonicsEditor::choiceParameter (const char* id) const
 {
@@ -180,7 +123,7 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
         addAndMakeVisible (*stereoButtons[(size_t) b]);
     }
 
-    oversamplingButton = std::make_unique<ChoiceChip> (choiceParameter (ids::oversampling));
+    oversamplingButton = std::make_unique<vx::ChoiceChip> (choiceParameter (ids::oversampling));
     oversamplingButton->setWantsKeyboardFocus (false);
     addAndMakeVisible (*oversamplingButton);
 
@@ -197,6 +140,11 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
             chip.setPopupDisplayEnabled (true, true, this); // the value bubble stays inside the editor
         }
 
+    // The type, link and delta buttons follow their parameters (a host's automation, a preset)
+    // as soon as they change, on the message thread.
+    for (auto* param : { modeParams[0], modeParams[1], modeParams[2], linkParam, deltaParam })
+        if (param != nullptr)
+            buttonAttachments.push_back (std::make_unique<juce::ParameterAttachment> (*param, [this] (float) { refresh(); }));
     setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
     refresh();
     startTimer (66);
@@ -312,7 +260,6 @@ bool HarmonicsEditor::keyPressed (const juce::KeyPress& key)
 void HarmonicsEditor::timerCallback()
 {
     processor.presets.pollModified(); // the preset bar hears of a host's changes
-    refresh();
     historyBar.refresh(); // a session the host restored on another thread
 }
 

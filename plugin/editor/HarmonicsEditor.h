@@ -5,10 +5,12 @@
 #include "PresetBar.h"
 #include "plugin/Processor.h"
 
+#include "framework/ChoiceChip.h"
 #include "framework/Editor.h"
 #include "framework/ScaledEditor.h"
 
 #include <array>
+#include <vector>
 
 // The product's editor: vx::Editor's knobs and header framed with the type, link and delta
 // buttons, the preset bar, the comparison and history controls, and the graph below.
@@ -19,32 +21,12 @@ juce::String bandLevelText (float levelDb);
 // The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
 float lowMeterValue (float levelDb);
 
-// A choice parameter on a small button showing the choice's name (or a short form of it): a
-// click moves to the next, a right-click (or Ctrl-click) opens a menu of them all. Each change is
-// one gesture. Lit (cyan text) when not the first choice.
-class ChoiceChip : public juce::TextButton
-{
-public:
-    ChoiceChip (juce::AudioParameterChoice& parameter, std::function<juce::String (const juce::String&)> shortForm = {});
-
-    int choice() const noexcept { return shown; }
-    void choose (int index);
-    juce::PopupMenu menu() const;
-    void mouseDown (const juce::MouseEvent&) override;
-
-private:
-    juce::AudioParameterChoice& parameter;
-    const juce::StringArray shortNames;
-    juce::ParameterAttachment attachment;
-    int shown = 0;
-};
-
 // A band's stereo mode, left of its name, its choice in capitals: "L/R", "MID", "SIDE" or "M/S".
-class StereoModeButton : public ChoiceChip
+class StereoModeButton : public vx::ChoiceChip
 {
 public:
     explicit StereoModeButton (juce::AudioParameterChoice& stereoMode)
-        : ChoiceChip (stereoMode, [] (const juce::String& name) { return name.toUpperCase(); }) {}
+        : vx::ChoiceChip (stereoMode, [] (const juce::String& name) { return name.toUpperCase(); }) {}
 
     int mode() const noexcept { return choice(); }
 };
@@ -81,7 +63,7 @@ public:
     PresetBar& getPresetBar() noexcept { return presetBar; }
     HistoryBar& getHistoryBar() noexcept { return historyBar; }
     StereoModeButton& getStereoButton (int band) noexcept { return *stereoButtons[(size_t) band]; }
-    ChoiceChip& getOversamplingButton() noexcept { return *oversamplingButton; }
+    vx::ChoiceChip& getOversamplingButton() noexcept { return *oversamplingButton; }
 
 private:
     juce::AudioParameterChoice& choiceParameter (const char* id) const;
@@ -95,11 +77,12 @@ private:
     std::array<juce::RangedAudioParameter*, 3> modeParams {};
     juce::RangedAudioParameter* linkParam = nullptr;
     juce::RangedAudioParameter* deltaParam = nullptr;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> buttonAttachments; // the type, link and delta buttons
     PresetBar presetBar;   // in the header, between the oversampling and BYPASS
     HistoryBar historyBar; // in the header, after BYPASS
     std::array<juce::Slider*, 5> knobs {}; // Drive, Low, Mid, High, Mix: the buttons sit under them
     std::array<std::unique_ptr<StereoModeButton>, 3> stereoButtons; // left of the band names
-    std::unique_ptr<ChoiceChip> oversamplingButton; // in the header, after the latency readout
+    std::unique_ptr<vx::ChoiceChip> oversamplingButton; // in the header, after the latency readout
     juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)

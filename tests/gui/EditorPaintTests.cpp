@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "framework/Palette.h"
-#include "plugin/Entry.h"
+#include "plugin/editor/EditorAssembly.h"
 #include "plugin/editor/HarmonicsEditor.h"
 
 #include <cstdlib>

@@ -65,8 +65,8 @@ TEST (ProductEditor, MeterSourcesAndTexts)
     TempFolder temp;
     Window w (p, temp.file ("size.txt"));
     auto& e = w.product().getGenericEditor();
-    p.bandLevelDb[0].store (-24.0f);
-    p.bandLevelDb[2].store (-12.6f);
+    p.taps.bandLevelDb[0].store (-24.0f);
+    p.taps.bandLevelDb[2].store (-12.6f);
     EXPECT_EQ (e.meterSource(), 36.0f);
     EXPECT_EQ (e.meterText(), "-24 dB");
     EXPECT_EQ (e.meters[1].text(), "-13 dB");

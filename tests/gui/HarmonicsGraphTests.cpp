@@ -93,7 +93,7 @@ TEST (Graph, SinePeaksAtItsDisplayPoint)
     // bins 246 to 278 hold the peak and its two Hann neighbours, 20 log10 (0.5 sqrt (1.5 / 33))
     // plus the +3 dB/octave tilt: -14.6007 dB.
     for (int i = 0; i < HarmonicsProcessor::kRingSize; ++i)
-        p.inputRing[(size_t) i].store (0.5f * (float) std::sin (2.0 * testing_support::kPi * 256.0 * i / 4096.0));
+        p.taps.inputRing[(size_t) i].store (0.5f * (float) std::sin (2.0 * testing_support::kPi * 256.0 * i / 4096.0));
     for (int tick = 0; tick < 60; ++tick)
         graph.timerCallback();
     EXPECT_NEAR (graph.inputSpectrum[106], -14.6007f, 0.01f);
@@ -134,14 +134,14 @@ TEST (Graph, ReadersAndDegenerateSizes)
     TempFolder temp;
     {
         Window one (p, temp.file ("size.txt"));
-        EXPECT_EQ (p.graphReaders.load(), 1);
+        EXPECT_EQ (p.taps.graphReaders.load(), 1);
         {
             Window two (p, temp.file ("size.txt"));
-            EXPECT_EQ (p.graphReaders.load(), 2);
+            EXPECT_EQ (p.taps.graphReaders.load(), 2);
         }
-        EXPECT_EQ (p.graphReaders.load(), 1); // capture goes on for the editor still open
+        EXPECT_EQ (p.taps.graphReaders.load(), 1); // capture goes on for the editor still open
     }
-    EXPECT_EQ (p.graphReaders.load(), 0);
+    EXPECT_EQ (p.taps.graphReaders.load(), 0);
 
     HarmonicsGraph graph (p.taps, p.parameters);
     for (auto size : { juce::Point<int> (44, 230), juce::Point<int> (300, 48), juce::Point<int> (0, 0) })

@@ -5,7 +5,7 @@
 #include "GuiTestSupport.h"
 
 #include "../TestHelpers.h"
-#include "plugin/Entry.h"
+#include "plugin/editor/EditorAssembly.h"
 #include "plugin/editor/HarmonicsEditor.h"
 
 #include <functional>

@@ -273,7 +273,7 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
     r.promisedFrames = reader.promisedFrames() > 0 ? std::max (reader.promisedFrames(), reader.lengthInFrames()) : 0;
     r.clippedSamples = writer.clippedSamples();
     for (size_t b = 0; b < r.addedHarmonicsDb.size(); ++b)
-        r.addedHarmonicsDb[b] = processor.bandLevelDb[b].load();
+        r.addedHarmonicsDb[b] = processor.taps.bandLevelDb[b].load();
 
     if (editor != nullptr)
     {

@@ -4,8 +4,8 @@
 
 class HarmonicsProcessor;
 
-// Where the plug-in and its window are made: the wrappers call createPluginFilter(), and
-// HarmonicsProcessor::createEditor(), defined beside it, calls createEditor().
+// The window: the generic editor with the band meters, the product's editor around it, in the
+// scaled window hosts receive. HarmonicsProcessor::createEditor() (plugin/Entry.cpp) calls it.
 namespace vuruvidad::view
 {
 // The window the host receives; `scaleSettings` is where the window size is remembered

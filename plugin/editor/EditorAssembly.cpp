@@ -1,0 +1,39 @@
+#include "EditorAssembly.h"
+
+#include "HarmonicsEditor.h"
+
+#include "framework/ScaledEditor.h"
+
+namespace vuruvidad::view
+{
+juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::File scaleSettings)
+{
+    if (scaleSettings == juce::File())
+        scaleSettings = vx::uiScaleFile();
+    auto levelOf = [&processor] (int band) { return processor.taps.bandLevelDb[(size_t) band].load (std::memory_order_relaxed); };
+    auto textFor = [levelOf] (int band) { return [levelOf, band] { return bandLevelText (levelOf (band)); }; };
+
+    auto* generic = new vx::Editor (processor, processor.parameters,
+                                    { "!bypass", "drive", "low>lowbyp", "mid>midbyp", "high>highbyp", "match", "mix" },
+                                    "Vuruvidad", ids::bandNames[0], [levelOf] { return lowMeterValue (levelOf (0)); }, 60.0f, textFor (0));
+    generic->meterFillsUp = true;
+    generic->addMiniToggle (ids::low, ids::lowsolo, "S");
+    generic->addMiniToggle (ids::mid, ids::midsolo, "S");
+    generic->addMiniToggle (ids::high, ids::highsolo, "S");
+
+    for (int band : { 1, 2 })
+    {
+        vx::Editor::Meter meter;
+        meter.label = ids::bandNames[band];
+        meter.source = [levelOf, band] { return levelOf (band); };
+        meter.minDb = -60.0f;
+        meter.maxDb = 0.0f;
+        meter.text = textFor (band);
+        generic->meters.push_back (std::move (meter));
+        generic->setSize (generic->getWidth() + vx::Editor::kMeterSlot, generic->getHeight());
+        generic->resized();
+    }
+
+    return new vx::ScaledEditor (processor, new HarmonicsEditor (processor, generic), std::move (scaleSettings));
+}
+} // namespace vuruvidad::view
