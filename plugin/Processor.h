@@ -79,11 +79,6 @@ public:
     // The 100 ms tick on the message thread: the preset's modified mark, the types the link set,
     // and the latency.
     void tick();
-    // The latency of the oversampling the parameter asks for (the audio follows across a short
-    // silent switch), in samples; the host is told that of the factor that plays.
-    int latencyOfChosenOversampling() const { return vuruvidad::AudioEngine::latencyOf (readings.oversamplingChoice()); }
-    // The factor the bands run at now.
-    int activeOversamplingFactor() const noexcept { return engine.activeOversamplingFactor(); }
     void setBandMode (int band, int mode) { typeLink.setBandType (band, mode); }
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
@@ -95,27 +90,18 @@ public:
     vuruvidad::Comparison comparison;
     vuruvidad::UndoHistory history;
     vuruvidad::HostPrograms programs;
-    // The tick, and host notifications posted to run after the host's call has returned.
-    vuruvidad::MessageThreadWork messageThreadWork;
 
     // Taps for the editor: written by the audio thread, read lock-free on the message thread.
     vuruvidad::EditorTaps taps;
 
-    int getMaxBlockSize() const noexcept { return engine.getMaxBlockSize(); }
-
-    // The forms of the DSP stages (the vectorised engine unless told otherwise); takes effect at
-    // the next prepareToPlay.
-    void useEngine (const vuruvidad::EngineForms& forms) noexcept { engine.useForms (forms); }
-    float getMatchGain (int band) const noexcept { return engine.getMatchGain (band); }
-
-    // Where the parameters put the splits at the current sample rate (the audio glides there).
-    vuruvidad::SplitFrequencies effectiveSplits() const noexcept
-    {
-        return vuruvidad::effectiveSplits (readings.lowSplit.get(), readings.highSplit.get(), taps.currentSampleRate.load());
-    }
-
 private:
+    // The tests look inside (the engine, the message-thread work) through this.
+    friend struct ProcessorInternals;
+
     void reportLatency();
+
+    // The tick, and host notifications posted to run after the host's call has returned.
+    vuruvidad::MessageThreadWork messageThreadWork;
 
     vuruvidad::ParameterReadings readings;
     vuruvidad::SessionState session;

@@ -100,7 +100,7 @@ TEST (Engine, HeadlessPlaysAsThePlugIn)
         }
         EXPECT_EQ (worst, 0.0f);
         EXPECT_GT (peak, 0.05f) << "it played";
-        EXPECT_EQ (engine.activeOversamplingFactor(), processor->activeOversamplingFactor());
+        EXPECT_EQ (engine.activeOversamplingFactor(), ProcessorInternals::engine (*processor).activeOversamplingFactor());
     }
 }
 

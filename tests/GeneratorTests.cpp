@@ -142,8 +142,8 @@ TEST (Generators, HardDriveHitsTheMatchLimit)
         p.prepareToPlay (48000.0, 512);
         const auto x = sines ({ 1000.0 }, 0.9, 48000.0, 48000);
         process (p, { x, x }, 512);
-        EXPECT_NEAR (p.getMatchGain (1), kMaxMatchGain, 1e-3f);
-        EXPECT_NEAR (p.getMatchGain (0), 1.0f, 1e-3f); // the low band only sees leakage and stays linear
+        EXPECT_NEAR (ProcessorInternals::engine (p).getMatchGain (1), kMaxMatchGain, 1e-3f);
+        EXPECT_NEAR (ProcessorInternals::engine (p).getMatchGain (0), 1.0f, 1e-3f); // the low band only sees leakage and stays linear
     }
 }
 
@@ -172,7 +172,7 @@ TEST (Generators, NonFiniteInputDoesNotPoisonTheChain)
                 ASSERT_TRUE (std::isfinite (v));
         for (int b = 0; b < 3; ++b)
         {
-            EXPECT_TRUE (std::isfinite (p.getMatchGain (b)));
+            EXPECT_TRUE (std::isfinite (ProcessorInternals::engine (p).getMatchGain (b)));
             EXPECT_TRUE (std::isfinite (p.taps.bandLevelDb[(size_t) b].load()));
         }
         for (int i = 0; i < HarmonicsProcessor::kRingSize; ++i)

@@ -116,7 +116,7 @@ TEST (Oversampling, EachFactorPeaksAtItsLatencyAndIsFlat)
             SCOPED_TRACE (juce::String (kFactorNames[choice]) + " at " + juce::String (rate));
             auto p = makeProcessor ({ { "oversampling", (float) choice } }, rate, 512);
             EXPECT_EQ (p->getLatencySamples(), latency);
-            EXPECT_EQ (p->activeOversamplingFactor(), factor);
+            EXPECT_EQ (ProcessorInternals::engine (*p).activeOversamplingFactor(), factor);
 
             const auto response = bandsOffImpulseResponse (choice, rate, 16384);
             EXPECT_LE (std::abs (peakOf (response) - latency), 1);
@@ -224,9 +224,9 @@ TEST (Oversampling, ChangingFactorWhilePlayingIsCleanOutsideItsWindow)
             buffer.copyFrom (ch, 0, x.data() + start, block);
         p->processBlock (buffer, midi);
         y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        latencies.push_back (p->latencyOfChosenOversampling());
+        latencies.push_back (ProcessorInternals::latencyOfChosenOversampling (*p));
     }
-    EXPECT_EQ (p->activeOversamplingFactor(), 8);
+    EXPECT_EQ (ProcessorInternals::engine (*p).activeOversamplingFactor(), 8);
     EXPECT_EQ (latencies.back(), (int) std::lround (vuruvidad::oversamplingLatency (1)));
 
     vuruvidad::OversamplingSwitch timing;
@@ -271,7 +271,7 @@ TEST (Oversampling, SessionsKeepTheFactorAndPresetsLeaveIt)
     HarmonicsProcessor restored;
     ASSERT_TRUE (restored.loadState (state.getData(), (int) state.getSize()));
     restored.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (restored.activeOversamplingFactor(), 16);
+    EXPECT_EQ (ProcessorInternals::engine (restored).activeOversamplingFactor(), 16);
     EXPECT_EQ (restored.getLatencySamples(), (int) std::lround (vuruvidad::oversamplingLatency (2)));
 
     // Picking a factory preset changes the sound, not the factor.
@@ -311,13 +311,13 @@ TEST (Oversampling, ReportedLatencyIsTheEnginesForEachFactor)
             const int engines_ = (int) std::lround (built->getLatencyInSamples());
 
             HarmonicsProcessor prepared;
-            prepared.useEngine (*engine);
+            ProcessorInternals::engine (prepared).useForms (*engine);
             setParam (prepared, "oversampling", (float) choice);
             prepared.prepareToPlay (48000.0, 512);
             EXPECT_EQ (prepared.getLatencySamples(), engines_);
 
             HarmonicsProcessor changed; // prepared at 4x, then told of the factor by its tick
-            changed.useEngine (*engine);
+            ProcessorInternals::engine (changed).useForms (*engine);
             changed.prepareToPlay (48000.0, 512);
             setParam (changed, "oversampling", (float) choice);
             changed.tick();

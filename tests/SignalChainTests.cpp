@@ -81,9 +81,9 @@ TEST (SignalChain, MaxBlockSizeIsAtLeastSixteen)
 {
     HarmonicsProcessor p;
     p.prepareToPlay (kRate, 4);
-    EXPECT_EQ (p.getMaxBlockSize(), 16);
+    EXPECT_EQ (ProcessorInternals::engine (p).getMaxBlockSize(), 16);
     p.prepareToPlay (kRate, 700);
-    EXPECT_EQ (p.getMaxBlockSize(), 700);
+    EXPECT_EQ (ProcessorInternals::engine (p).getMaxBlockSize(), 700);
 }
 
 // With every band dry (all off, bypass, or mix 0) the plug-in is two all-passes and the
@@ -397,7 +397,7 @@ TEST (SignalChain, BandsSumFlatAtEverySplitSetting)
         auto p = makeProcessor ({ { "lowbyp", 1 }, { "midbyp", 1 }, { "highbyp", 1 }, { "drive", 24 },
                                   { "lowsplit", (float) c.low }, { "highsplit", (float) c.high } },
                                 c.rate, 512);
-        const auto splits = p->effectiveSplits();
+        const auto splits = ProcessorInternals::effectiveSplits (*p);
         EXPECT_DOUBLE_EQ (splits.high, std::min (c.high, 0.45 * c.rate));
         EXPECT_LE (splits.low, splits.high / std::pow (2.0, 1.0 / 3.0) + 1e-9);
         const auto h = impulseResponse (*p, 32768);

@@ -382,7 +382,7 @@ TEST (TypeLink, ALinkedChangeLeadsFromTheNextBlock)
         {
             SCOPED_TRACE (juce::String (c.what) + (otherThread ? ", another thread" : ""));
             HarmonicsProcessor p;
-            p.messageThreadWork.stop();
+            ProcessorInternals::messageThreadWork (p).stop();
             nextBlock (p);
             auto deliver = [&] { for (auto [id, value] : c.changes) setParam (p, id, value); };
             if (otherThread)

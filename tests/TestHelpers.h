@@ -10,6 +10,24 @@
 #include <utility>
 #include <vector>
 
+// What the tests look at inside a processor, beyond what hosts and the editor see.
+struct ProcessorInternals
+{
+    static vuruvidad::AudioEngine& engine (HarmonicsProcessor& p) { return p.engine; }
+    static vuruvidad::MessageThreadWork& messageThreadWork (HarmonicsProcessor& p) { return p.messageThreadWork; }
+    // The latency of the oversampling the parameter asks for (the audio follows across a short
+    // silent switch); the host is told that of the factor that plays.
+    static int latencyOfChosenOversampling (const HarmonicsProcessor& p)
+    {
+        return vuruvidad::AudioEngine::latencyOf (p.readings.oversamplingChoice());
+    }
+    // Where the parameters put the splits at the processor's rate (the audio glides there).
+    static vuruvidad::SplitFrequencies effectiveSplits (const HarmonicsProcessor& p)
+    {
+        return vuruvidad::effectiveSplits (p.readings.lowSplit.get(), p.readings.highSplit.get(), p.taps.currentSampleRate.load());
+    }
+};
+
 namespace testing_support
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -64,7 +82,7 @@ inline std::unique_ptr<HarmonicsProcessor> makeProcessor (const Settings& settin
                                                           const vuruvidad::EngineForms& engine = vuruvidad::vectorEngine())
 {
     auto p = std::make_unique<HarmonicsProcessor>();
-    p->useEngine (engine);
+    ProcessorInternals::engine (*p).useForms (engine);
     for (const auto& [id, value] : settings)
         setParam (*p, id, value);
     p->prepareToPlay (rate, block);

@@ -213,7 +213,7 @@ TEST (ThreadStress, NoLockHeldWhileTheHostIsCalled)
     {
         SCOPED_TRACE ((int) change);
         HarmonicsProcessor p;
-        p.messageThreadWork.stop();
+        ProcessorInternals::messageThreadWork (p).stop();
         setParam (p, "drive", 3.0f);
         p.comparison.copyToOther();
         setParam (p, "drive", 17.0f);

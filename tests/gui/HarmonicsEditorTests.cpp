@@ -106,7 +106,7 @@ TEST (ProductEditor, TypeAndLinkClicks)
 {
     HarmonicsProcessor p;
     // The processor's tick is stopped: the clicks show their own effect, inside their own calls.
-    p.messageThreadWork.stop();
+    ProcessorInternals::messageThreadWork (p).stop();
     TempFolder temp;
     Window w (p, temp.file ("size.txt"));
     auto& product = w.product();

@@ -13,7 +13,7 @@
 // runs one sample at a time through the generators' definitions (std::tanh, std::atan).
 namespace vuruvidad::reference
 {
-// processor.useEngine (reference::engine()) before prepareToPlay.
+// the processor's engine.useForms (reference::engine()) before prepareToPlay.
 const EngineForms& engine();
 
 // Fourth-order Linkwitz-Riley filter for two channels, stepped one sample and one channel at a
