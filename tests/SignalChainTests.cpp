@@ -77,13 +77,23 @@ TEST (SignalChain, ReportsTheOversamplersLatency)
     EXPECT_EQ (p.getLatencySamples(), expectedOversamplerLatency());
 }
 
-TEST (SignalChain, MaxBlockSizeIsAtLeastSixteen)
+// A host may announce blocks smaller than it then sends (up to sixteen samples): whatever it
+// announced, the same audio in blocks of sixteen sounds the same, untouched by the announcement.
+TEST (SignalChain, TheAnnouncedBlockSizeChangesNothing)
 {
-    HarmonicsProcessor p;
-    p.prepareToPlay (kRate, 4);
-    EXPECT_EQ (ProcessorInternals::engine (p).getMaxBlockSize(), 16);
-    p.prepareToPlay (kRate, 700);
-    EXPECT_EQ (ProcessorInternals::engine (p).getMaxBlockSize(), 700);
+    const auto x = sines ({ 220.0, 3100.0 }, 0.4, kRate, 8000);
+    const std::vector<std::vector<float>> input { x, x };
+    std::vector<std::vector<float>> expected;
+    for (int announced : { 512, 1, 4, 16, 700 })
+    {
+        SCOPED_TRACE (announced);
+        auto p = testing_support::makeProcessor ({ { "drive", 12.0f }, { "match", 1.0f } }, kRate, announced);
+        const auto y = process (*p, input, 16);
+        if (expected.empty())
+            expected = y;
+        else
+            EXPECT_EQ (y, expected);
+    }
 }
 
 // With every band dry (all off, bypass, or mix 0) the plug-in is two all-passes and the

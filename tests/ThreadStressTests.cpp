@@ -162,15 +162,32 @@ TEST (ThreadStress, AudioAutomationSessionsAndEditorAtOnce)
 // runs after it (the sanitized run catches a callback that touches a destroyed instance).
 TEST (ThreadStress, DestroyedOnAWorkerWhileTheMessageLoopRuns)
 {
+    // Hears the notifications the plug-in posts for the message thread (the program change).
+    struct Host : juce::AudioProcessorListener
+    {
+        std::atomic<bool> destroyed { false };
+        std::atomic<int> heard { 0 }, heardAfterDestruction { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
+        {
+            ++heard;
+            if (destroyed.load())
+                ++heardAfterDestruction;
+        }
+    };
+
     juce::Random rng (5);
+    int heardWhileAlive = 0;
     for (int round = 0; round < 25; ++round)
     {
         const int lifeMs = rng.nextInt (250);
         std::atomic<bool> done { false };
+        Host listener;
         std::thread host ([&]
         {
             {
                 HarmonicsProcessor p;
+                p.addListener (&listener);
                 p.prepareToPlay (48000.0, 256);
                 juce::AudioBuffer<float> buffer (2, 256);
                 juce::MidiBuffer midi;
@@ -181,13 +198,19 @@ TEST (ThreadStress, DestroyedOnAWorkerWhileTheMessageLoopRuns)
                 std::this_thread::sleep_for (std::chrono::milliseconds (lifeMs));
                 p.processBlock (buffer, midi);
             }
+            listener.destroyed.store (true);
             done.store (true);
         });
         while (! done.load())
             gui_testing::pump (1);
         host.join();
         gui_testing::pump (5); // messages posted by the destroyed instance find it stopped
+        EXPECT_EQ (listener.heardAfterDestruction.load(), 0) << "round " << round;
+        heardWhileAlive += listener.heard.load();
     }
+    // The message loop ran the posted notifications while the instances lived (the longer-lived
+    // ones at least): the test raced destruction against real callbacks.
+    EXPECT_GT (heardWhileAlive, 0);
 }
 
 // A whole-settings change on the message thread (an A/B switch, a preset, an undo step) tells the

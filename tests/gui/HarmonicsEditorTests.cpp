@@ -1,6 +1,8 @@
 // The assembled editor: its buttons and chips, meters, sizes and screenshots.
 #include "ProductWindow.h"
 
+#include <map>
+
 #include "framework/Fonts.h"
 
 #include <cstdlib>
@@ -148,6 +150,7 @@ TEST (ProductEditor, TypeAndLinkClicks)
 TEST (ProductEditor, ScreenshotsWithMusicPlaying)
 {
     struct Shot { const char* file; const char* scale; bool neon; };
+    std::map<juce::String, juce::Image> taken;
     for (const auto& shot : { Shot { "vuruvidad-100.png", "100", false }, Shot { "vuruvidad-75.png", "75", false },
                               Shot { "vuruvidad-200.png", "200", false }, Shot { "vuruvidad-neon.png", "100", true } })
     {
@@ -186,7 +189,25 @@ TEST (ProductEditor, ScreenshotsWithMusicPlaying)
 
         const auto image = w.scaled().createComponentSnapshot (w.scaled().getLocalBounds(), true, 1.0f);
         savePng (image, shot.file);
-        EXPECT_EQ (image.getWidth(), w.scaled().getWidth());
+        taken[shot.file] = image;
+
+        // What the picture shows: the window at its scale (the remembered one, or the largest the
+        // display holds), the graph's curves in its lower part (orange harmonics, cyan input)
+        // and the lit meters on the right of the header.
+        const float scale = w.scaled().getShownScale();
+        EXPECT_LE (scale, (float) juce::String (shot.scale).getIntValue() / 100.0f + 1.0e-3f);
+        EXPECT_NEAR (image.getWidth(), 1036.0f * scale, 1.0f);
+        const auto content = w.scaled().getLocalArea (&w.product(), w.product().getLocalBounds());
+        const auto graphArea = w.scaled().getLocalArea (&w.product().getGraph(), w.product().getGraph().getLocalBounds());
+        EXPECT_NEAR (content.getWidth(), image.getWidth(), 1) << content.toString();
+        const int graphPixels = graphArea.getWidth() * graphArea.getHeight();
+        EXPECT_GT (countPixels (image, graphArea, [] (juce::Colour c) { return c.getRed() > 120 && c.getRed() > c.getGreen() + 20 && c.getGreen() > c.getBlue() + 20; }),
+                   graphPixels / 10) << "the added harmonics, filled";
+        EXPECT_GT (countPixels (image, graphArea, [] (juce::Colour c) { return c.getGreen() > 150 && c.getBlue() > 130 && c.getRed() < 120; }), 200)
+            << "the input's curve";
+        const auto meters = content.withTrimmedLeft (content.getWidth() * 4 / 5).withHeight (juce::roundToInt (200.0f * scale));
+        EXPECT_GT (countPixels (image, meters, [] (juce::Colour c) { return c.getGreen() > 200 && c.getBlue() > 180 && c.getRed() < 80; }),
+                   juce::roundToInt (400.0f * scale * scale)) << "the meters lit";
 
         // The meters and the three curves show the music.
         auto& e = w.product().getGenericEditor();
@@ -196,6 +217,17 @@ TEST (ProductEditor, ScreenshotsWithMusicPlaying)
         EXPECT_GT (*std::max_element (graph.outputSpectrum.begin(), graph.outputSpectrum.end()), -60.0f);
         EXPECT_GT (*std::max_element (graph.harmonicSpectrum.begin(), graph.harmonicSpectrum.end()) + HarmonicsGraph::kHarmonicsOffsetDb, -90.0f);
     }
+
+    // The neon backdrop is drawn behind the same editor: the pictures differ, behind the knobs.
+    const auto& plain = taken["vuruvidad-100.png"];
+    const auto& neon = taken["vuruvidad-neon.png"];
+    ASSERT_EQ (plain.getBounds(), neon.getBounds());
+    int differ = 0;
+    for (int y = 0; y < plain.getHeight(); y += 2)
+        for (int x = 0; x < plain.getWidth(); x += 2)
+            if (plain.getPixelAt (x, y) != neon.getPixelAt (x, y))
+                ++differ;
+    EXPECT_GT (differ, plain.getWidth() * plain.getHeight() / 4 / 20);
 }
 
 // Each band's stereo mode sits left of the band's name at every size, covering neither the name
