@@ -201,10 +201,8 @@ TEST (Comparison, SessionsKeepBothSlots)
     setParam (restored, ids::drive, 9.0f);
     EXPECT_FALSE (restored.presets.isModified()); // measured against the slot's preset
 
-    juce::MemoryBlock old;
-    ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("hot-session.bin").loadFileAsData (old));
     HarmonicsProcessor fromBefore;
-    ASSERT_TRUE (fromBefore.loadState (old.getData(), (int) old.getSize()));
+    ASSERT_TRUE (loadSession (fromBefore, goldenSession ("hot-session.bin")));
     EXPECT_EQ (fromBefore.comparison.active(), Comparison::A);
     EXPECT_FALSE (fromBefore.comparison.slotsDiffer());
 }

@@ -299,11 +299,9 @@ TEST (Presets, ModifiedMarkerAndPreviousSessions)
     // A session of a release before presets: "Default", modified where it differs from it.
     for (const auto& [file, modified] : { std::pair { "defaults-session.bin", false }, std::pair { "hot-session.bin", true } })
     {
-        juce::MemoryBlock old;
-        ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile (file).loadFileAsData (old));
         HarmonicsProcessor q;
         q.presets.apply (bank[5]);
-        ASSERT_TRUE (q.loadState (old.getData(), (int) old.getSize()));
+        ASSERT_TRUE (loadSession (q, goldenSession (file)));
         EXPECT_EQ (q.presets.loadedName(), "Default") << file;
         EXPECT_EQ (q.presets.isModified(), modified) << file;
     }

@@ -38,8 +38,7 @@ TEST (State, RoundTripThroughTheByteForm)
     HarmonicsProcessor source;
     for (auto [id, value] : kNonDefaults)
         setParam (source, id, value);
-    juce::MemoryBlock block;
-    source.getStateInformation (block);
+    const auto block = sessionOf (source);
 
     // "VC2!", the text length, one line of XML and a closing zero byte.
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
@@ -81,13 +80,12 @@ TEST (State, RoundTripUnderADecimalCommaLocale)
     HarmonicsProcessor source;
     for (auto [id, value] : kNonDefaults)
         setParam (source, id, value);
-    juce::MemoryBlock block;
-    source.getStateInformation (block);
+    const auto block = sessionOf (source);
     const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
     EXPECT_NE (bytes.find ("value=\"13.69"), std::string::npos) << "written with a point";
 
     HarmonicsProcessor restored;
-    EXPECT_TRUE (restored.loadState (block.getData(), (int) block.getSize()));
+    EXPECT_TRUE (loadSession (restored, block));
     EXPECT_EQ (allValues (restored), allValues (source));
     EXPECT_NEAR (getParam (restored, "drive"), 13.7f, 1e-5f);
     EXPECT_NEAR (getParam (restored, "mix"), 42.5f, 1e-5f);
@@ -116,20 +114,19 @@ TEST (State, SessionsCarryTheirVersion)
 {
     HarmonicsProcessor saving;
     setParam (saving, "drive", 9.0f);
-    juce::MemoryBlock saved;
-    saving.getStateInformation (saved);
+    const auto saved = sessionOf (saving);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("version"), 2);
 
     // Saved before sessions were versioned: no attribute, the values as they were written.
-    juce::MemoryBlock old;
-    ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("warm-session.bin").loadFileAsData (old));
+    const auto old = goldenSession ("warm-session.bin");
+    ASSERT_GT (old.getSize(), 0u);
     const auto oldXml = juce::AudioProcessor::getXmlFromBinary (old.getData(), (int) old.getSize());
     ASSERT_NE (oldXml, nullptr);
     EXPECT_FALSE (oldXml->hasAttribute ("version"));
     HarmonicsProcessor loading;
-    ASSERT_TRUE (loading.loadState (old.getData(), (int) old.getSize()));
+    ASSERT_TRUE (loadSession (loading, old));
     for (auto* param : oldXml->getChildWithTagNameIterator ("PARAM"))
         if (auto* p = loading.parameters.getParameter (param->getStringAttribute ("id")))
             EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), param->getDoubleAttribute ("value"), 1.0e-3) << param->getStringAttribute ("id");
@@ -238,9 +235,7 @@ TEST (State, SessionsWithoutTheSplitsLoadAtTheReleasePositions)
         setParam (p, vuruvidad::ids::bandMix[b], 20.0f);
         setParam (p, vuruvidad::ids::bandDynamics[b], -70.0f);
     }
-    juce::MemoryBlock release;
-    ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile ("warm-session.bin").loadFileAsData (release));
-    ASSERT_TRUE (p.loadState (release.getData(), (int) release.getSize()));
+    ASSERT_TRUE (loadSession (p, goldenSession ("warm-session.bin")));
     EXPECT_NEAR (getParam (p, "lowsplit"), 200.0f, 1e-3f);
     EXPECT_NEAR (getParam (p, "highsplit"), 4000.0f, 1e-2f);
     EXPECT_EQ (getParam (p, "delta"), 0.0f);
@@ -267,8 +262,7 @@ TEST (State, FuzzedBlocks)
     HarmonicsProcessor source;
     for (auto [id, value] : kNonDefaults)
         setParam (source, id, value);
-    juce::MemoryBlock seed;
-    source.getStateInformation (seed);
+    const auto seed = sessionOf (source);
     const juce::String seedText = juce::String::fromUTF8 (static_cast<const char*> (seed.getData()) + 8, (int) seed.getSize() - 9);
 
     HarmonicsProcessor p;

@@ -169,10 +169,8 @@ TEST (StereoModes, SessionsAndPresets)
     setParam (p, "lowstereo", 1.0f);
     setParam (p, "midstereo", 2.0f);
     setParam (p, "highstereo", 3.0f);
-    juce::MemoryBlock session;
-    p.getStateInformation (session);
     HarmonicsProcessor restored;
-    ASSERT_TRUE (restored.loadState (session.getData(), (int) session.getSize()));
+    ASSERT_TRUE (loadSession (restored, sessionOf (p)));
     EXPECT_EQ (vuruvidad::currentValues (restored.parameters), vuruvidad::currentValues (p.parameters));
 
     vuruvidad::Preset read;
@@ -182,9 +180,7 @@ TEST (StereoModes, SessionsAndPresets)
 
     for (const char* file : { "hot-session.bin", "warm-session.bin" })
     {
-        juce::MemoryBlock old;
-        ASSERT_TRUE (juce::File (VX_GOLDEN_DIR).getChildFile (file).loadFileAsData (old));
-        ASSERT_TRUE (p.loadState (old.getData(), (int) old.getSize()));
+        ASSERT_TRUE (loadSession (p, goldenSession (file)));
         for (auto* id : vuruvidad::ids::bandStereo)
             EXPECT_FLOAT_EQ (getParam (p, id), 0.0f) << file << " " << id;
     }

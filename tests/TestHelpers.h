@@ -91,6 +91,31 @@ inline std::unique_ptr<HarmonicsProcessor> makeProcessor (const Settings& settin
     return p;
 }
 
+// A session as a host saves it.
+inline juce::MemoryBlock sessionOf (HarmonicsProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// A session kept beside the golden renders, saved by an earlier release (empty if missing).
+inline juce::MemoryBlock goldenSession (const char* fileName)
+{
+    juce::MemoryBlock block;
+   #ifdef VX_GOLDEN_DIR
+    juce::File (VX_GOLDEN_DIR).getChildFile (fileName).loadFileAsData (block);
+   #else
+    juce::ignoreUnused (fileName);
+   #endif
+    return block;
+}
+
+inline bool loadSession (HarmonicsProcessor& p, const juce::MemoryBlock& session)
+{
+    return p.loadState (session.getData(), (int) session.getSize());
+}
+
 // Runs a multichannel signal through the processor in host blocks of the given size.
 inline std::vector<std::vector<float>> process (juce::AudioProcessor& p, const std::vector<std::vector<float>>& input, int blockSize)
 {
