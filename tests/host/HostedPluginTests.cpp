@@ -144,6 +144,19 @@ float largestDifference (const std::vector<std::vector<float>>& a, const std::ve
     return worst;
 }
 
+// A state as the host saves it, and given back to an instance (the same or another).
+juce::MemoryBlock savedState (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+void restoreState (juce::AudioProcessor& p, const juce::MemoryBlock& state)
+{
+    p.setStateInformation (state.getData(), (int) state.getSize());
+}
+
 class Hosted : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -193,12 +206,9 @@ protected:
         for (const auto& [name, value] : bandControls)
             byName (*plugin, name)->setValueNotifyingHost (value);
         runOneBlock (*plugin);
-        juce::MemoryBlock state;
-        plugin->getStateInformation (state);
-
         auto restored = load();
         ASSERT_NE (restored, nullptr);
-        restored->setStateInformation (state.getData(), (int) state.getSize());
+        restoreState (*restored, savedState (*plugin));
         runOneBlock (*restored);
         HarmonicsProcessor reference;
         for (auto* ours : reference.getParameters())
@@ -785,12 +795,10 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> reloaded (juce::AudioProcessor& from)
     {
-        juce::MemoryBlock state;
-        from.getStateInformation (state);
         auto plugin = load();
         if (plugin != nullptr)
         {
-            plugin->setStateInformation (state.getData(), (int) state.getSize());
+            restoreState (*plugin, savedState (from));
             play (*plugin);
         }
         return plugin;
@@ -869,12 +877,11 @@ TEST_P (HostedPrograms, RestoringAStateOverRandomValuesGivesItBack)
         randomise (*plugin, rng);
         play (*plugin);
         const auto recorded = held (*plugin);
-        juce::MemoryBlock state;
-        plugin->getStateInformation (state);
+        const auto state = savedState (*plugin);
 
         randomise (*plugin, rng);
         play (*plugin);
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        restoreState (*plugin, state);
         play (*plugin);
         EXPECT_EQ (differences (held (*plugin), recorded, "restored, round " + juce::String (round)), 0);
     }
@@ -1007,8 +1014,7 @@ TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
     drive->endChangeGesture();
     play (*plugin);
     const auto saved = hostView (*plugin);
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    const auto state = savedState (*plugin);
 
     for (const bool programFirst : { true, false })
     {
@@ -1018,7 +1024,7 @@ TEST_P (HostedPrograms, AnEditAfterAProgramSurvivesEitherRestoreOrder)
         play (*restored);
         if (programFirst)
             pickProgram (*restored, program);
-        restored->setStateInformation (state.getData(), (int) state.getSize());
+        restoreState (*restored, state);
         play (*restored);
         if (! programFirst && programParameter (*restored) != nullptr)
             programParameter (*restored)->setValueNotifyingHost (programParameter (*plugin)->getValue());
@@ -1083,11 +1089,9 @@ TEST (HostedVst3, PresetFilesAreThePrograms)
         // browser reads no value back after a preset file (hosts that load one, Ardour among them,
         // read every value after setComponentState; the plug-in asks no restart there, which
         // JUCE's hosts would defer and might run on an instance already deleted).
-        juce::MemoryBlock held;
-        fromFile->getStateInformation (held);
         auto reloaded = loadPlugin (formats()[0], keeper);
         ASSERT_NE (reloaded, nullptr);
-        reloaded->setStateInformation (held.getData(), (int) held.getSize());
+        restoreState (*reloaded, savedState (*fromFile));
         EXPECT_EQ (reloaded->getCurrentProgram(), program);
         for (auto* ours : names.getParameters())
         {
