@@ -25,16 +25,16 @@ void flip (juce::ParameterAttachment& attachment, const juce::RangedAudioParamet
 } // namespace
 
 Editor::Editor (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state, juce::StringArray layout,
-                juce::String titleText, juce::String meterCaption, std::function<float()> source, float maximum,
-                std::function<juce::String()> readout)
+                juce::String titleText, Meter firstMeter)
     : juce::AudioProcessorEditor (owner),
       apvts (state),
-      title (std::move (titleText)),
-      meterLabel (std::move (meterCaption)),
-      meterSource (std::move (source)),
-      meterText (std::move (readout)),
-      meterMax (maximum)
+      title (std::move (titleText))
 {
+    firstMeter.slot = 70;
+    firstMeter.inset = 24;
+    firstMeter.level = firstMeter.minDb;
+    meters.push_back (std::move (firstMeter));
+
     setLookAndFeel (&look);
 
     int logoSize = 0;
@@ -370,14 +370,13 @@ void Editor::resized()
 
     knobArea = { kLeftPanel, kTopStrip, columns * kColumnWidth, H - 56 };
 
+    // From the right: the appended meters, then the first.
     for (auto m = meters.rbegin(); m != meters.rend(); ++m)
     {
-        const int s = juce::jmin (rw, kMeterSlot);
-        m->bounds = { lm + rw - s + 27, tm + 18, juce::jmax (s - 54, 0), juce::jmax (rh - 44, 0) };
+        const int s = juce::jmin (rw, m->slot);
+        m->bounds = { lm + rw - s + m->inset, tm + 18, juce::jmax (s - 2 * m->inset, 0), juce::jmax (rh - 44, 0) };
         rw -= s;
     }
-    const int s = juce::jmin (rw, 70);
-    meterBounds = { lm + rw - s + 24, tm + 18, juce::jmax (s - 48, 0), juce::jmax (rh - 44, 0) };
 
     if (powerButton != nullptr)
         powerButton->setBounds (columns * kColumnWidth + 84, 11, 98, 24);
@@ -458,30 +457,36 @@ void Editor::timerCallback()
         repaint (0, 0, getWidth(), kTopStrip);
     }
 
-    const float v = juce::jmax (meterSource ? meterSource() : 0.0f, 0.0f);
-    meterLevel = v > meterLevel ? v : 0.8f * meterLevel + 0.2f * v;
-    const float fraction = meterMax > 0.0f ? juce::jlimit (0.0f, 1.0f, meterLevel / meterMax) : 0.0f;
-    MeterLook builtIn { juce::roundToInt (fraction * (float) meterBounds.getHeight() * 4.0f), meterText ? meterText() : juce::String() };
-    if (builtIn != builtInShown)
-    {
-        builtInShown = builtIn;
-        repaint (meterBounds.expanded (30, 22));
-    }
-
     meterShown.resize (meters.size());
     for (size_t i = 0; i < meters.size(); ++i)
     {
-        const auto& m = meters[i];
-        const float value = m.source ? m.source() : m.minDb;
-        const float filled = (value - m.minDb) / (m.maxDb - m.minDb);
-        const float shown = ! (filled >= 0.0f) ? 0.0f : juce::jmin (filled, 1.0f);
-        MeterLook nowShown { juce::roundToInt (shown * (float) m.bounds.getHeight() * 4.0f), m.text ? m.text() : juce::String() };
+        auto& m = meters[i];
+        // Up at once, back by a fifth of the way each tick; a source that is not a number reads
+        // as the bottom of the range.
+        const float read = m.source ? m.source() : m.minDb;
+        const float v = std::isfinite (read) ? juce::jlimit (m.minDb, m.maxDb, read) : m.minDb;
+        m.level = v > m.level ? v : 0.8f * m.level + 0.2f * v;
+        MeterLook nowShown { juce::roundToInt (meterFraction (m) * (float) m.bounds.getHeight() * 4.0f), m.text ? m.text() : juce::String() };
         if (nowShown != meterShown[i])
         {
             meterShown[i] = nowShown;
             repaint (m.bounds.expanded (30, 22));
         }
     }
+}
+
+float Editor::meterFraction (const Meter& m) noexcept
+{
+    const float fraction = m.maxDb > m.minDb ? (m.level - m.minDb) / (m.maxDb - m.minDb) : 0.0f;
+    return std::isfinite (fraction) ? juce::jlimit (0.0f, 1.0f, fraction) : 0.0f;
+}
+
+void Editor::addMeter (Meter meter)
+{
+    meter.level = meter.minDb;
+    meters.push_back (std::move (meter));
+    setSize (getWidth() + meters.back().slot, getHeight());
+    resized();
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)
@@ -645,42 +650,25 @@ void Editor::paint (juce::Graphics& g)
         g.strokePath (frame, juce::PathStrokeType (1.0f));
     }
 
-    // Built-in meter.
-    const auto mb = meterBounds.toFloat();
-    g.setColour (kPanel);
-    g.fillRoundedRectangle (mb, 4.0f);
-    const float f = meterMax > 0.0f ? juce::jlimit (0.0f, 1.0f, meterLevel / meterMax) : 0.0f;
-    g.setColour (kCyan);
-    if (meterFillsUp)
-        g.fillRoundedRectangle (mb.withTop (mb.getY() + (1.0f - f) * mb.getHeight()), 4.0f);
-    else
-        g.fillRoundedRectangle (mb.withHeight (f * mb.getHeight()), 4.0f);
-
-    g.setColour (kCream);
-    g.setFont (font (kSmallestText));
-    const auto [readout, caption] = readoutAndCaption (meterText ? meterText() : juce::String(), meterLabel);
-    g.drawText (caption, juce::Rectangle<float> (mb.getX() - 24.0f, mb.getBottom() + 2.0f, mb.getWidth() + 48.0f, 16.0f),
-                juce::Justification::centred, true);
-    g.drawText (readout, juce::Rectangle<float> (mb.getX() - 24.0f, mb.getY() - 18.0f, mb.getWidth() + 48.0f, 16.0f),
-                juce::Justification::centred, true);
-
     for (const auto& m : meters)
     {
         const auto b = m.bounds.toFloat();
         g.setColour (kPanel);
         g.fillRoundedRectangle (b, 4.0f);
-        const float v = m.source ? m.source() : m.minDb;
-        const float fraction = (v - m.minDb) / (m.maxDb - m.minDb);
-        const float empty = ! (fraction >= 0.0f) ? 1.0f : 1.0f - juce::jmin (fraction, 1.0f);
-        const float top = b.getY() + empty * b.getHeight();
+        const float f = meterFraction (m);
         g.setColour (kCyan);
-        g.fillRoundedRectangle (b.withTop (top).withHeight (juce::jmax (b.getBottom() - top, 0.0f)), 4.0f);
+        if (m.fillsUp)
+            g.fillRoundedRectangle (b.withTop (b.getY() + (1.0f - f) * b.getHeight()), 4.0f);
+        else
+            g.fillRoundedRectangle (b.withHeight (f * b.getHeight()), 4.0f);
 
         g.setColour (kCream);
-        const auto [meterReadout, meterCaption] = readoutAndCaption (m.text ? m.text() : juce::String(), m.label);
-        g.drawText (meterCaption, juce::Rectangle<float> (b.getX() - 26.0f, b.getBottom() + 2.0f, b.getWidth() + 52.0f, 16.0f),
+        g.setFont (font (kSmallestText));
+        const float spread = (float) m.inset;
+        const auto [readout, caption] = readoutAndCaption (m.text ? m.text() : juce::String(), m.label);
+        g.drawText (caption, juce::Rectangle<float> (b.getX() - spread, b.getBottom() + 2.0f, b.getWidth() + 2.0f * spread, 16.0f),
                     juce::Justification::centred, true);
-        g.drawText (meterReadout, juce::Rectangle<float> (b.getX() - 26.0f, b.getY() - 18.0f, b.getWidth() + 52.0f, 16.0f),
+        g.drawText (readout, juce::Rectangle<float> (b.getX() - spread, b.getY() - 18.0f, b.getWidth() + 2.0f * spread, 16.0f),
                     juce::Justification::centred, true);
     }
 }

@@ -62,6 +62,10 @@ public:
         int y = 0;
     };
 
+    // A level meter: a bar from `minDb` to `maxDb` of its source (in the source's own units)
+    // with a readout above and a caption below. Every meter falls back with the same ballistics.
+    // The editor's first meter is the one its constructor names; others are appended, each in
+    // a slot of its own to the right.
     struct Meter
     {
         juce::String label;
@@ -69,15 +73,20 @@ public:
         float minDb = -60.0f;
         float maxDb = 0.0f;
         std::function<juce::String()> text;
+        bool fillsUp = true;
         juce::Rectangle<int> bounds;
+        float level = 0.0f; // what the bar shows: the source with the ballistics applied
+        int slot = kMeterSlot, inset = 27; // its slot's width, and the bar's inset from its left
     };
 
+    // `firstMeter` takes the meters' first slot, right of the knobs (see Meter).
     Editor (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& apvts, juce::StringArray layout,
-            juce::String title, juce::String meterLabel, std::function<float()> meterSource, float meterMax,
-            std::function<juce::String()> meterText);
+            juce::String title, Meter firstMeter);
     ~Editor() override;
 
     void addMiniToggle (const juce::String& controlID, const juce::String& toggleID, const juce::String& text);
+    // Appends a meter to the right, the editor growing by its slot.
+    void addMeter (Meter meter);
     void placeRings();
     void setNeonBackdrop (bool variant);
 
@@ -115,14 +124,7 @@ public:
     juce::Image logo;
     int lastLatency = -1; // the latency the timer last had the readout repainted for
     juce::String title;
-    juce::String meterLabel;
-    std::function<float()> meterSource;
-    std::function<juce::String()> meterText;
-    float meterMax;
-    float meterLevel = 0.0f;
-    juce::Rectangle<int> meterBounds;
     std::vector<Meter> meters;
-    bool meterFillsUp = false;
     int columns = 1;
     std::vector<Section> sections;
     std::vector<std::pair<int, int>> groups;
@@ -137,8 +139,8 @@ private:
         juce::String text;
         bool operator!= (const MeterLook& other) const { return quarterPixels != other.quarterPixels || text != other.text; }
     };
-    MeterLook builtInShown;
     std::vector<MeterLook> meterShown;
+    static float meterFraction (const Meter& meter) noexcept;
 
     void buildParameterCell (Control& cell, juce::juce_wchar prefix, const juce::String& toggleID);
     void buildResetButton (Control& cell, const juce::String& token);

@@ -13,15 +13,8 @@ juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::F
     auto levelOf = [&processor] (int band) { return processor.taps.bandLevelDb[(size_t) band].load (std::memory_order_relaxed); };
     auto textFor = [levelOf] (int band) { return [levelOf, band] { return bandLevelText (levelOf (band)); }; };
 
-    auto* generic = new vx::Editor (processor, processor.parameters,
-                                    { "!bypass", "drive", "low>lowbyp", "mid>midbyp", "high>highbyp", "match", "mix" },
-                                    "Vuruvidad", ids::bandNames[0], [levelOf] { return lowMeterValue (levelOf (0)); }, 60.0f, textFor (0));
-    generic->meterFillsUp = true;
-    generic->addMiniToggle (ids::low, ids::lowsolo, "S");
-    generic->addMiniToggle (ids::mid, ids::midsolo, "S");
-    generic->addMiniToggle (ids::high, ids::highsolo, "S");
-
-    for (int band : { 1, 2 })
+    // One meter a band, each its band's level from -60 to 0 dB.
+    auto bandMeter = [levelOf, textFor] (int band)
     {
         vx::Editor::Meter meter;
         meter.label = ids::bandNames[band];
@@ -29,10 +22,16 @@ juce::AudioProcessorEditor* createEditor (HarmonicsProcessor& processor, juce::F
         meter.minDb = -60.0f;
         meter.maxDb = 0.0f;
         meter.text = textFor (band);
-        generic->meters.push_back (std::move (meter));
-        generic->setSize (generic->getWidth() + vx::Editor::kMeterSlot, generic->getHeight());
-        generic->resized();
-    }
+        return meter;
+    };
+    auto* generic = new vx::Editor (processor, processor.parameters,
+                                    { "!bypass", "drive", "low>lowbyp", "mid>midbyp", "high>highbyp", "match", "mix" },
+                                    "Vuruvidad", bandMeter (0));
+    generic->addMiniToggle (ids::low, ids::lowsolo, "S");
+    generic->addMiniToggle (ids::mid, ids::midsolo, "S");
+    generic->addMiniToggle (ids::high, ids::highsolo, "S");
+    for (int band : { 1, 2 })
+        generic->addMeter (bandMeter (band));
 
     return new vx::ScaledEditor (processor, new HarmonicsEditor (processor, generic), std::move (scaleSettings));
 }

@@ -16,11 +16,6 @@ juce::String bandLevelText (float levelDb)
     return juce::String (juce::roundToInt (levelDb)) + " dB";
 }
 
-float lowMeterValue (float levelDb)
-{
-    return juce::jlimit (0.0f, 60.0f, levelDb + 60.0f);
-}
-
 //==============================================================================
 //==============================================================================
 juce::AudioParameterChoice& HarmonicsEditor::choiceParameter (const char* id) const

@@ -18,8 +18,6 @@ namespace vuruvidad::view
 {
 // Meter readout of a band level: "-" below -59.5 dB, else the level in whole dB.
 juce::String bandLevelText (float levelDb);
-// The built-in Low meter's value: the level above -60 dB, limited to 0 .. 60.
-float lowMeterValue (float levelDb);
 
 // A band's stereo mode, left of its name, its choice in capitals: "L/R", "MID", "SIDE" or "M/S".
 class StereoModeButton : public vx::ChoiceChip

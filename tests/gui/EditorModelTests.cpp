@@ -259,7 +259,7 @@ TEST (EditorInteraction, MeterBallistics)
     for (size_t i = 0; i < values.size(); ++i)
     {
         f.editor->timerCallback();
-        levels.push_back (f.editor->meterLevel);
+        levels.push_back (f.editor->meters[0].level);
     }
     const std::vector<float> expected { 30.0f, 24.0f, 19.2f, 15.36f, 12.288f, 0.8f * 12.288f + 2.0f, 40.0f };
     for (size_t i = 0; i < expected.size(); ++i)
@@ -296,9 +296,9 @@ TEST (EditorLayout, ProductEditorPixelBounds)
 
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1036, 220));
     EXPECT_EQ (e.knobArea, juce::Rectangle<int> (190, 48, 624, 164));
-    EXPECT_EQ (e.meters[1].bounds, juce::Rectangle<int> (987, 66, 22, 128));
-    EXPECT_EQ (e.meters[0].bounds, juce::Rectangle<int> (911, 66, 22, 128));
-    EXPECT_EQ (e.meterBounds, juce::Rectangle<int> (838, 66, 22, 128));
+    EXPECT_EQ (e.meters[2].bounds, juce::Rectangle<int> (987, 66, 22, 128));
+    EXPECT_EQ (e.meters[1].bounds, juce::Rectangle<int> (911, 66, 22, 128));
+    EXPECT_EQ (e.meters[0].bounds, juce::Rectangle<int> (838, 66, 22, 128));
     EXPECT_EQ (e.powerButton->getBounds(), juce::Rectangle<int> (708, 11, 98, 24));
 
     auto cell = [&e] (const char* id) -> vx::Editor::Control&
@@ -357,10 +357,14 @@ TEST (EditorLayout, NarrowWindowAndFaderCell)
 {
     EditorFixture f ({ "|a" });
     auto& e = *f.editor;
-    e.meters.push_back ({ "M", [] { return 0.0f; }, -60.0f, 0.0f, [] { return juce::String ("x"); }, {} });
+    vx::Editor::Meter extra;
+    extra.label = "M";
+    extra.source = [] { return 0.0f; };
+    extra.text = [] { return juce::String ("x"); };
+    e.addMeter (extra);
     e.setSize (150, 300);
-    EXPECT_EQ (e.meterBounds.getWidth(), 0);
     EXPECT_EQ (e.meters[0].bounds.getWidth(), 0);
+    EXPECT_EQ (e.meters[1].bounds.getWidth(), 0);
     e.setSize (600, 300);
     EXPECT_EQ (e.controls[0]->label.getHeight(), 18);
     EXPECT_EQ (e.controls[0]->slider->getHeight(), 188);

@@ -221,11 +221,11 @@ TEST (EditorPaint, BackgroundLogoAndMeters)
     EXPECT_GT (logoPixels, 5000);
 
     // Built-in meter: empty at 0 (or below), full at its maximum, hanging or rising.
-    const auto mb = e.meterBounds;
+    const auto mb = e.meters[0].bounds;
     auto barAt = [&] (float level, bool up, int dy)
     {
-        e.meterLevel = level;
-        e.meterFillsUp = up;
+        e.meters[0].level = level;
+        e.meters[0].fillsUp = up;
         return paintToImage (e).getPixelAt (mb.getCentreX(), mb.getY() + dy);
     };
     EXPECT_EQ (barAt (60.0f, false, 4), vx::kCyan);
@@ -239,14 +239,21 @@ TEST (EditorPaint, BackgroundLogoAndMeters)
 
     // Further meters from minDb (empty) to above maxDb (full), always from the bottom.
     float value = -60.0f;
-    e.meters.push_back ({ "Extra", [&value] { return value; }, -60.0f, 0.0f, [] { return juce::String ("-"); }, {} });
-    e.setSize (e.getWidth() + 76, e.getHeight());
-    const auto b = e.meters[0].bounds;
-    EXPECT_EQ (paintToImage (e).getPixelAt (b.getCentreX(), b.getBottom() - 4), vx::kPanel);
+    vx::Editor::Meter extra;
+    extra.label = "Extra";
+    extra.source = [&value] { return value; };
+    extra.text = [] { return juce::String ("-"); };
+    e.stopTimer();
+    e.addMeter (extra);
+    const auto b = e.meters[1].bounds;
+    auto barAfterTick = [&] (int dy) { e.timerCallback(); return paintToImage (e).getPixelAt (b.getCentreX(), dy); };
+    EXPECT_EQ (barAfterTick (b.getBottom() - 4), vx::kPanel);
     value = 6.0f;
-    EXPECT_EQ (paintToImage (e).getPixelAt (b.getCentreX(), b.getY() + 4), vx::kCyan);
-    value = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ (paintToImage (e).getPixelAt (b.getCentreX(), b.getBottom() - 4), vx::kPanel);
+    EXPECT_EQ (barAfterTick (b.getY() + 4), vx::kCyan);
+    value = std::numeric_limits<float>::quiet_NaN(); // reads as the bottom: the bar falls back from full
+    for (int tick = 0; tick < 40; ++tick)
+        e.timerCallback();
+    EXPECT_EQ (barAfterTick (b.getBottom() - 4), vx::kPanel);
 
     EXPECT_EQ (vx::Editor::readoutAndCaption ("-24 dB\nLow", "Meter"), std::make_pair (juce::String ("-24 dB"), juce::String ("Low")));
     EXPECT_EQ (vx::Editor::readoutAndCaption ("-24 dB", "Meter"), std::make_pair (juce::String ("-24 dB"), juce::String ("Meter")));

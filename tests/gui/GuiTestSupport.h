@@ -65,9 +65,21 @@ public:
 // Builds a generic editor over a TreeProcessor; deletes it the way hosts do.
 struct EditorFixture
 {
+    // A meter from 0 to 60 of its source, hanging from the top.
+    static vx::Editor::Meter firstMeter (std::function<float()> source)
+    {
+        vx::Editor::Meter meter;
+        meter.label = "Meter";
+        meter.source = std::move (source);
+        meter.minDb = 0.0f;
+        meter.maxDb = 60.0f;
+        meter.text = [] { return juce::String ("-"); };
+        meter.fillsUp = false;
+        return meter;
+    }
+
     explicit EditorFixture (juce::StringArray layout, std::function<float()> source = [] { return 0.0f; })
-        : editor (std::make_unique<vx::Editor> (processor, processor.tree, std::move (layout), "Title", "Meter",
-                                                std::move (source), 60.0f, [] { return juce::String ("-"); }))
+        : editor (std::make_unique<vx::Editor> (processor, processor.tree, std::move (layout), "Title", firstMeter (std::move (source))))
     {
     }
     ~EditorFixture()

@@ -51,7 +51,6 @@ TEST (ProductEditor, DeltaToggle)
 TEST (ProductEditor, MeterSourcesAndTexts)
 {
     using vuruvidad::view::bandLevelText;
-    using vuruvidad::view::lowMeterValue;
     EXPECT_EQ (bandLevelText (-100.0f), "-");
     EXPECT_EQ (bandLevelText (-60.0f), "-");
     EXPECT_EQ (bandLevelText (-59.5f), "-60 dB");
@@ -59,9 +58,6 @@ TEST (ProductEditor, MeterSourcesAndTexts)
     EXPECT_EQ (bandLevelText (-24.2f), "-24 dB");
     EXPECT_EQ (bandLevelText (-0.4f), "0 dB");
     EXPECT_EQ (bandLevelText (std::numeric_limits<float>::quiet_NaN()), "-");
-    EXPECT_EQ (lowMeterValue (-100.0f), 0.0f);
-    EXPECT_EQ (lowMeterValue (-24.0f), 36.0f);
-    EXPECT_EQ (lowMeterValue (3.0f), 60.0f);
 
     HarmonicsProcessor p;
     TempFolder temp;
@@ -69,12 +65,30 @@ TEST (ProductEditor, MeterSourcesAndTexts)
     auto& e = w.product().getGenericEditor();
     p.taps.bandLevelDb[0].store (-24.0f);
     p.taps.bandLevelDb[2].store (-12.6f);
-    EXPECT_EQ (e.meterSource(), 36.0f);
-    EXPECT_EQ (e.meterText(), "-24 dB");
-    EXPECT_EQ (e.meters[1].text(), "-13 dB");
-    EXPECT_EQ (e.meters[1].source(), -12.6f);
-    EXPECT_EQ (e.meters[0].label, "Mid");
-    EXPECT_TRUE (e.meterFillsUp);
+    // The three band meters alike: each its band's level from -60 to 0 dB, rising from the
+    // bottom, with the same fall (a band at -24 dB shows there at once, and falls back by a
+    // fifth of the way each tick once it is silent).
+    ASSERT_EQ (e.meters.size(), 3u);
+    for (size_t b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ (e.meters[b].label, vuruvidad::ids::bandNames[b]);
+        EXPECT_EQ (e.meters[b].minDb, -60.0f);
+        EXPECT_EQ (e.meters[b].maxDb, 0.0f);
+        EXPECT_TRUE (e.meters[b].fillsUp);
+    }
+    EXPECT_EQ (e.meters[0].source(), -24.0f);
+    EXPECT_EQ (e.meters[0].text(), "-24 dB");
+    EXPECT_EQ (e.meters[2].text(), "-13 dB");
+    EXPECT_EQ (e.meters[2].source(), -12.6f);
+    e.stopTimer();
+    e.timerCallback();
+    EXPECT_EQ (e.meters[0].level, -24.0f);
+    EXPECT_EQ (e.meters[2].level, -12.6f);
+    p.taps.bandLevelDb[0].store (vuruvidad::kSilentLevelDb);
+    p.taps.bandLevelDb[2].store (vuruvidad::kSilentLevelDb);
+    e.timerCallback();
+    EXPECT_NEAR (e.meters[0].level, -24.0f * 0.8f - 60.0f * 0.2f, 1e-4f);
+    EXPECT_NEAR (e.meters[2].level, -12.6f * 0.8f - 60.0f * 0.2f, 1e-4f);
     EXPECT_EQ (e.title, "Vuruvidad");
 }
 
@@ -211,7 +225,7 @@ TEST (ProductEditor, ScreenshotsWithMusicPlaying)
 
         // The meters and the three curves show the music.
         auto& e = w.product().getGenericEditor();
-        EXPECT_GT (e.meterLevel, 0.0f);
+        EXPECT_GT (e.meters[0].level, -60.0f);
         auto& graph = w.product().getGraph();
         EXPECT_GT (*std::max_element (graph.inputSpectrum.begin(), graph.inputSpectrum.end()), -60.0f);
         EXPECT_GT (*std::max_element (graph.outputSpectrum.begin(), graph.outputSpectrum.end()), -60.0f);

@@ -29,7 +29,7 @@ TEST (HistoryBar, SitsAfterBypassAndWorksByClickAndKey)
         {
             EXPECT_LE (area.getBottom(), meter.bounds.getY() - 18) << meter.label; // above the readouts
         }
-        EXPECT_LE (area.getBottom(), e.meterBounds.getY() - 18);
+        EXPECT_LE (area.getBottom(), e.meters[0].bounds.getY() - 18);
         for (auto* child : e.getChildren())
         {
             if (child->isVisible())
