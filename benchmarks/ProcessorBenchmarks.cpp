@@ -68,6 +68,29 @@ void fillMusic (juce::AudioBuffer<float>& buffer, int& phase)
     }
 }
 
+// Ten seconds of music made beforehand, handed out a host block at a time, so the timed loop
+// holds only a block copy besides the processing.
+struct MusicBlocks
+{
+    static constexpr int kBlocks = (int) (10 * kRate) / kBlock;
+
+    MusicBlocks()
+    {
+        int phase = 0;
+        fillMusic (music, phase);
+    }
+    // The next block into `buffer`, from the start again after the last.
+    void nextInto (juce::AudioBuffer<float>& buffer)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
+        next = (next + 1) % kBlocks;
+    }
+
+    juce::AudioBuffer<float> music { 2, kBlocks * kBlock };
+    int next = 0;
+};
+
 void setRealtimeFactor (benchmark::State& state)
 {
     state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * kBlock / kRate,
@@ -80,25 +103,19 @@ void processBlock (benchmark::State& state, const Scenario& scenario, bool refer
                                                      reference ? vuruvidad::reference::engine() : vuruvidad::vectorEngine());
     auto& p = *processor;
 
-    // Ten seconds of music made beforehand, so the timed loop holds only a block copy besides
-    // the processing.
-    constexpr int kBlocks = (int) (10 * kRate) / kBlock;
-    juce::AudioBuffer<float> music (2, kBlocks * kBlock), buffer (2, kBlock);
-    int phase = 0;
-    fillMusic (music, phase);
+    MusicBlocks music;
+    juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer midi;
-    int next = 0;
     auto* lowSplit = p.parameters.getParameter ("lowsplit");
     for (auto _ : state)
     {
+        const int next = music.next; // the block about to play
         if (scenario.crossfading && next % 4 == 0)
             for (auto* id : { "lowmode", "midmode", "highmode" })
                 p.parameters.getParameter (id)->setValueNotifyingHost ((float) ((next / 4) % 3) / 2.0f);
         if (scenario.movingSplit) // an octave up and down around 200 Hz, once a second
             lowSplit->setValueNotifyingHost (lowSplit->convertTo0to1 (200.0f * std::exp2 (std::sin (6.2831853f * (float) next * kBlock / (float) kRate))));
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
-        next = (next + 1) % kBlocks;
+        music.nextInto (buffer);
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -115,16 +132,11 @@ void engineOnly (benchmark::State& state, bool reference)
     vuruvidad::EngineSettings settings;
     settings.driveDb = 12.0f;
     engine.prepare (kRate, kBlock, settings);
-    constexpr int kBlocks = (int) (10 * kRate) / kBlock;
-    juce::AudioBuffer<float> music (2, kBlocks * kBlock), buffer (2, kBlock);
-    int phase = 0;
-    fillMusic (music, phase);
-    int next = 0;
+    MusicBlocks music;
+    juce::AudioBuffer<float> buffer (2, kBlock);
     for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, music, c, next * kBlock, kBlock);
-        next = (next + 1) % kBlocks;
+        music.nextInto (buffer);
         engine.process (buffer, settings);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }

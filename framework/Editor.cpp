@@ -485,8 +485,7 @@ void Editor::addMeter (Meter meter)
 {
     meter.level = meter.minDb;
     meters.push_back (std::move (meter));
-    setSize (getWidth() + meters.back().slot, getHeight());
-    resized();
+    setSize (getWidth() + meters.back().slot, getHeight()); // lays the meters out again
 }
 
 void Editor::mouseDown (const juce::MouseEvent& e)

@@ -67,10 +67,7 @@ void ValueChip::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 {
     if (! isEnabled() || valueField != nullptr)
         return;
-    auto amount = std::abs (details.deltaX) > std::abs (details.deltaY) ? -details.deltaX : details.deltaY;
-    if (details.isReversed)
-        amount = -amount;
-    wheelNotches += amount / kWheelNotch;
+    wheelNotches += wheelAmount (details) / kWheelNotch;
     const float whole = std::trunc (wheelNotches);
     if (whole == 0.0f)
         return;
@@ -126,9 +123,14 @@ juce::PopupMenu ValueChip::menu()
 
 void ValueChip::setToDefault()
 {
+    setAsOneGesture (parameter.getDefaultValue());
+}
+
+void ValueChip::setAsOneGesture (float normalisedValue)
+{
     wheel.end();
     parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.getDefaultValue());
+    parameter.setValueNotifyingHost (normalisedValue);
     parameter.endChangeGesture();
 }
 
@@ -141,10 +143,7 @@ void ValueChip::setFromText (const juce::String& text)
         return;
     const auto& range = parameter.getNormalisableRange();
     const float value = juce::jlimit (range.start, range.end, number.getFloatValue());
-    wheel.end();
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-    parameter.endChangeGesture();
+    setAsOneGesture (parameter.convertTo0to1 (value));
 }
 
 void ValueChip::showValueBox()

@@ -65,6 +65,8 @@ public:
 private:
     void valueChanged() override;
     void closeValueBox (bool commit);
+    // A change of the chip's own (typed, or the default): one host gesture, ending a wheel run.
+    void setAsOneGesture (float normalisedValue);
 
     juce::RangedAudioParameter& parameter;
     const juce::String shortName;

@@ -2,10 +2,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <utility>
 
 namespace vx
 {
+// How far a wheel event turns, up positive: the larger of its two axes (sideways counts as
+// up for leftwards), as the user set the direction.
+inline float wheelAmount (const juce::MouseWheelDetails& details) noexcept
+{
+    const float amount = std::abs (details.deltaX) > std::abs (details.deltaY) ? -details.deltaX : details.deltaY;
+    return details.isReversed ? -amount : amount;
+}
+
 // A run of wheel notches on one parameter as one gesture (so one undo step): it begins with the
 // first notch and ends when the wheel has rested for kRestMs, or when something else begins.
 class WheelGesture : private juce::Timer
@@ -64,9 +73,7 @@ public:
     {
         if (! isEnabled() || ! isScrollWheelEnabled() || details.isInertial)
             return juce::Slider::mouseWheelMove (e, details);
-        auto amount = std::abs (details.deltaX) > std::abs (details.deltaY) ? -details.deltaX : details.deltaY;
-        if (details.isReversed)
-            amount = -amount;
+        const float amount = wheelAmount (details);
         if (amount == 0.0f)
             return;
         // JUCE's own step: 15 % of the travel per unit of wheel, at least one interval.

@@ -128,8 +128,12 @@ TEST (State, SessionsCarryTheirVersion)
     HarmonicsProcessor loading;
     ASSERT_TRUE (loadSession (loading, old));
     for (auto* param : oldXml->getChildWithTagNameIterator ("PARAM"))
+    {
         if (auto* p = loading.parameters.getParameter (param->getStringAttribute ("id")))
+        {
             EXPECT_NEAR (p->convertFrom0to1 (p->getValue()), param->getDoubleAttribute ("value"), 1.0e-3) << param->getStringAttribute ("id");
+        }
+    }
 
     // A versioned session that happens to hold no band type: its bands are not given the old
     // "mode" (Tape) as a first release's session would be; they take the default, as any

@@ -95,8 +95,7 @@ public:
         }
         else if (! wholeWet)
         {
-            // Towards the dry signal or back, along the fade's straight segments; while the
-            // restarted engine fills its filters the fade holds where it is.
+            // Towards the dry signal or back, along the fade's straight segments.
             const auto mixRun = [this, output, numChannels, from] (int begin, int end, float weight, float growth)
             {
                 for (int c = 0; c < numChannels; ++c)
@@ -110,13 +109,9 @@ public:
                     }
                 }
             };
-            if (priming > 0)
-            {
-                const float w = (float) fade.shapeAt (fade.cornerAtOrBefore (dry));
-                mixRun (0, len, dry == fade.getLength() ? 1.0f : w, 0.0f);
-            }
-            else
-                fade.stepThrough (towardsDry ? 1 : -1, len, mixRun);
+            // (While the restarted engine fills its filters the output is wholly dry: the fade
+            // only ever moves once it is heard.)
+            fade.stepThrough (towardsDry ? 1 : -1, len, mixRun);
         }
         writePos = (writePos + len) & mask;
         if (priming > 0)

@@ -186,18 +186,7 @@ TEST (ProductEditor, ScreenshotsWithMusicPlaying)
         temp.file ("size.txt").replaceWithText (shot.scale);
         Window w (p, temp.file ("size.txt"));
 
-        // A few seconds of music, with the editor's timers running as in a host.
-        const auto x = music (48000.0, 48000 * 3);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start + 512 <= x.size(); start += 512)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, x.data() + start, 512);
-            p.processBlock (buffer, midi);
-            if ((start / 512) % 8 == 0)
-                pump (5);
-        }
+        playMusic (p, 3); // a few seconds, with the editor's timers running as in a host
         pump (300);
         unsetenv ("VX_NEON");
 

@@ -156,11 +156,9 @@ TEST (Graph, ReadersAndDegenerateSizes)
 // a double-click puts the split back at its default.
 TEST (Graph, SplitLinesDragAndResetOnDoubleClick)
 {
-    HarmonicsProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    TempFolder temp;
-    Window w (p, temp.file ("size.txt"));
-    auto& graph = w.product().getGraph();
+    SizedWindow open ("100", true);
+    auto& p = open.processor;
+    auto& graph = open.graph();
     auto& lowSplit = *p.parameters.getParameter ("lowsplit");
     GestureCounter gestures (lowSplit);
     const float y = 100.0f;
@@ -228,11 +226,9 @@ TEST (Graph, SplitLinesDragAndResetOnDoubleClick)
 // drag or double-click, and are lit away from their defaults.
 TEST (Graph, BandControlsUnderTheirNames)
 {
-    HarmonicsProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    TempFolder temp;
-    Window w (p, temp.file ("size.txt"));
-    auto& graph = w.product().getGraph();
+    SizedWindow open ("100", true);
+    auto& p = open.processor;
+    auto& graph = open.graph();
 
     auto expectRowsClear = [&graph] (bool underTheirNames)
     {
@@ -327,11 +323,9 @@ TEST (Graph, BandControlsUnderTheirNames)
 // one gesture and one undo step, and offer a value box and the default on a right-click.
 TEST (Graph, BandChipsTakeTheWheelAndTypedValues)
 {
-    HarmonicsProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    TempFolder temp;
-    Window w (p, temp.file ("size.txt"));
-    auto& graph = w.product().getGraph();
+    SizedWindow open ("100", true);
+    auto& p = open.processor;
+    auto& graph = open.graph();
     auto wheel = [] (vx::ValueChip& chip, float notches, bool shift = false)
     {
         const auto at = chip.getLocalBounds().getCentre().toFloat();

@@ -47,14 +47,18 @@ struct Window
     std::unique_ptr<juce::AudioProcessorEditor> outer;
 };
 
-// A product window at a remembered size ("75", "100", ...), over a processor of its own.
+// A product window at a remembered size ("75", "100", ...), over a processor of its own
+// (prepared at 48 kHz before the window opens, if asked).
 struct SizedWindow
 {
-    explicit SizedWindow (const char* size)
+    explicit SizedWindow (const char* size, bool prepared = false)
     {
+        if (prepared)
+            processor.prepareToPlay (48000.0, 512);
         temp.file ("size.txt").replaceWithText (size);
         window = std::make_unique<Window> (processor, temp.file ("size.txt"));
     }
+    HarmonicsGraph& graph() { return window->product().getGraph(); }
 
     HarmonicsProcessor processor;
     TempFolder temp;
@@ -84,6 +88,23 @@ inline std::vector<float> music (double rate, int length)
         x[(size_t) i] = (float) (0.45 * kick + hat + chord);
     }
     return x;
+}
+
+// Music through the processor in 512-sample blocks for `seconds`, the editor's timers running
+// as in a host.
+inline void playMusic (HarmonicsProcessor& p, int seconds)
+{
+    const auto x = music (48000.0, 48000 * seconds);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start + 512 <= x.size(); start += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, x.data() + start, 512);
+        p.processBlock (buffer, midi);
+        if ((start / 512) % 8 == 0)
+            gui_testing::pump (5);
+    }
 }
 
 inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)

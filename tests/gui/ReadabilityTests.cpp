@@ -177,17 +177,7 @@ TEST (Readability, EveryTextAt75PercentIsLargeAndContrastedEnough)
             if (factory.name == preset)
                 p.presets.apply (factory);
         auto& w = *sized.window;
-        const auto x = music (48000.0, 48000 * 2);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start + 512 <= x.size(); start += 512)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, x.data() + start, 512);
-            p.processBlock (buffer, midi);
-            if ((start / 512) % 8 == 0)
-                pump (5);
-        }
+        playMusic (p, 2);
         pump (200);
         ASSERT_NEAR ((float) w.scaled().getWidth() / (float) w.product().getWidth(), 0.75f, 0.02f);
 
