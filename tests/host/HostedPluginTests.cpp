@@ -630,7 +630,10 @@ TEST_P (Hosted, TheLatencyTheHostReadsIsTheAudios)
 // sanitized runs catch a use after free or a data race). Nothing here makes the plug-in ask the
 // host to restart (a latency change, a state restored): JUCE's VST3 host defers such a request
 // when it arrives off its message thread and may run it after the instance is gone, which is
-// that host's defect, not the plug-in's.
+// that host's defect, not the plug-in's. For the same reason a VST3 program's notification is
+// delivered before the worker starts: VST3 terminates its edit controller on the UI thread, and a
+// host that does it elsewhere races every call made into that controller on the message thread
+// (JUCE's wrapper frees its parameters while the call reads them), which no plug-in can prevent.
 TEST_P (Hosted, DestroyedOnAWorkerWithWorkPending)
 {
     juce::Random rng (8);
@@ -649,6 +652,8 @@ TEST_P (Hosted, DestroyedOnAWorkerWithWorkPending)
         // JUCE's hosting prepares and picks programs on its message thread only.
         plugin->prepareToPlay (48000.0, 256);
         plugin->setCurrentProgram (1 + round % (plugin->getNumPrograms() - 1));
+        if (! isLv2()) // the pick's notification, and the tick's (every 100 ms) of the preset it loaded
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
         std::atomic<bool> done { false };
         std::thread host ([&]
         {
