@@ -1,0 +1,146 @@
+// The modulation sources on their own: the LFOs' shapes, rates, sync and song position, and the
+// envelope follower's times and scale.
+#include "plugin/dsp/ModulationSources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace vuruvidad::modulation;
+
+TEST (Lfo, ShapesAtTheirPhases)
+{
+    struct Case { Shape shape; double cycles; float expected; };
+    const Case cases[] = {
+        { Shape::sine, 0.0, 0.0f },      { Shape::sine, 0.25, 1.0f },     { Shape::sine, 0.75, -1.0f },
+        { Shape::triangle, 0.0, 0.0f },  { Shape::triangle, 0.25, 1.0f }, { Shape::triangle, 0.5, 0.0f },
+        { Shape::triangle, 0.75, -1.0f }, { Shape::sawUp, 0.0, -1.0f },   { Shape::sawUp, 0.5, 0.0f },
+        { Shape::sawDown, 0.25, 0.5f },  { Shape::square, 0.25, 1.0f },   { Shape::square, 0.75, -1.0f },
+        { Shape::sine, 3.25, 1.0f },     { Shape::sawUp, -0.25, 0.5f }, // any number of cycles, either side of zero
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (shapeAt (c.shape, c.cycles, 0.01, 1), c.expected, 1.0e-5f) << (int) c.shape << " at " << c.cycles;
+}
+
+// A square or a random LFO never steps: at the fastest rate, sampled every 32 samples, no
+// change between neighbours is larger than the edge allows, and each still reaches its values.
+TEST (Lfo, SquareAndRandomGlideInsteadOfStepping)
+{
+    for (const auto shape : { Shape::square, Shape::random })
+    {
+        SCOPED_TRACE ((int) shape);
+        Lfo lfo (7);
+        Lfo::Settings s;
+        s.shape = shape;
+        s.rateHz = 40.0f;
+        const Transport stopped;
+        float largest = 0.0f, low = 1.0f, high = -1.0f;
+        float previous = lfo.valueAt (s, stopped, 0.0);
+        for (int step = 1; step < 48000 / 32; ++step)
+        {
+            const float v = lfo.valueAt (s, stopped, step * 32.0 / 48000.0);
+            largest = std::max (largest, std::abs (v - previous));
+            low = std::min (low, v);
+            high = std::max (high, v);
+            previous = v;
+        }
+        // An edge of 4 ms spans six control steps of 0.67 ms: no step covers more than about a
+        // third of a full swing.
+        EXPECT_LT (largest, 0.75f);
+        EXPECT_GT (high - low, 1.0f);
+    }
+    // The same cycle gives the same random value, whatever came before.
+    EXPECT_EQ (randomForCycle (12, 3), randomForCycle (12, 3));
+    EXPECT_NE (randomForCycle (12, 3), randomForCycle (13, 3));
+    EXPECT_NE (randomForCycle (12, 3), randomForCycle (12, 4));
+}
+
+TEST (Lfo, SyncedRatesFollowTheTempoAndTheBar)
+{
+    struct Case { const char* note; double bpm; int numerator, denominator; double hz; };
+    const Case cases[] = {
+        { "1/4", 120.0, 4, 4, 2.0 },   { "1/4D", 120.0, 4, 4, 2.0 / 1.5 }, { "1/8T", 120.0, 4, 4, 6.0 },
+        { "1/64", 90.0, 4, 4, 24.0 },  { "1/1", 60.0, 4, 4, 0.25 },        { "2 bars", 120.0, 3, 4, 1.0 / 3.0 },
+        { "8 bars", 120.0, 6, 8, 2.0 / 24.0 },
+    };
+    for (const auto& c : cases)
+    {
+        int index = -1;
+        for (int i = 0; i < kNumNoteLengths; ++i)
+            if (std::string (noteLengths[i].name) == c.note)
+                index = i;
+        ASSERT_GT (index, 0) << c.note;
+        Lfo lfo;
+        Lfo::Settings s;
+        s.sync = index;
+        Transport t;
+        t.bpm = c.bpm;
+        t.numerator = c.numerator;
+        t.denominator = c.denominator;
+        EXPECT_NEAR (lfo.cyclesPerSecond (s, t), c.hz, 1.0e-9) << c.note;
+    }
+    EXPECT_EQ (kNumNoteLengths, 25);
+    EXPECT_STREQ (noteLengths[0].name, "Off");
+}
+
+// Playing, an LFO is where the song position puts it, whatever it did before: a loop and a
+// bounce repeat. Stopped, it runs on from where the song left it.
+TEST (Lfo, FollowsTheSongPositionAndRunsFreeWhenStopped)
+{
+    Lfo::Settings s;
+    s.rateHz = 1.5f;
+    s.phaseDegrees = 90.0f;
+    Lfo fresh, played;
+    Transport stopped;
+    played.advance (s, stopped, 3.7); // a history of its own
+    Transport at;
+    at.playing = true;
+    at.bpm = 100.0;
+    at.quarterNotes = 17.25;
+    EXPECT_DOUBLE_EQ (fresh.cyclesAt (s, at, 0.01), played.cyclesAt (s, at, 0.01));
+    // 17.25 quarter notes at 100 bpm are 10.35 s: 15.525 cycles at 1.5 Hz, a quarter further on.
+    EXPECT_NEAR (fresh.cyclesAt (s, at, 0.0), 15.525 + 0.25, 1.0e-9);
+
+    s.sync = 14; // 1/4
+    EXPECT_NEAR (fresh.cyclesAt (s, at, 0.0), 17.25 + 0.25, 1.0e-9);
+
+    // The transport stops: the LFO goes on from there at its rate, with no jump.
+    played.advance (s, at, 0.5);
+    const double whereItWas = played.cyclesAt (s, at, 0.5);
+    const double goingOn = played.cyclesAt (s, stopped, 0.0);
+    EXPECT_NEAR (goingOn - std::floor (goingOn), whereItWas - std::floor (whereItWas), 1.0e-9);
+}
+
+TEST (ModulationFollower, AttackReleaseAndScale)
+{
+    EnvelopeFollower f;
+    f.prepare (48000.0);
+    f.setTimes (10.0f, 100.0f);
+    std::vector<float> one (480, 1.0f), silence (4800, 0.0f);
+    const float* ch[] = { one.data() };
+    f.process (ch, 1, 480); // 10 ms: one attack time
+    EXPECT_NEAR (f.level(), 1.0f - std::exp (-1.0f), 0.01f);
+    const float peak = f.level();
+    const float* quiet[] = { silence.data() };
+    f.process (quiet, 1, 4800); // 100 ms: one release time
+    EXPECT_NEAR (f.level(), peak * std::exp (-1.0f), 0.01f);
+
+    // Full scale is 0 dBFS less the gain; the value stays inside 0 .. 1.
+    EXPECT_NEAR (f.value (0.0f), f.level(), 1.0e-6f);
+    EXPECT_NEAR (f.value (6.0f), std::min (1.0f, f.level() * 1.9953f), 1.0e-4f);
+    EXPECT_EQ (f.value (24.0f), 1.0f);
+
+    // Louder channel of two; a value that is not finite counts as silence.
+    std::vector<float> left (48, 0.1f), right (48, -0.8f);
+    left[3] = std::numeric_limits<float>::quiet_NaN();
+    right[5] = std::numeric_limits<float>::infinity();
+    f.reset();
+    f.setTimes (0.1f, 5000.0f);
+    const float* both[] = { left.data(), right.data() };
+    f.process (both, 2, 48);
+    EXPECT_NEAR (f.level(), 0.8f, 0.01f);
+    EXPECT_TRUE (std::isfinite (f.value (0.0f)));
+}
