@@ -1,5 +1,8 @@
-// The modulation sources on their own: the LFOs' shapes, rates, sync and song position, and the
-// envelope follower's times and scale.
+// The modulation on its own: the LFOs' shapes, rates, sync and song position, the envelope
+// follower's times and scale, and the slots' routing.
+#include "TestHelpers.h"
+
+#include "plugin/dsp/ModulationRouting.h"
 #include "plugin/dsp/ModulationSources.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +146,56 @@ TEST (ModulationFollower, AttackReleaseAndScale)
     f.process (both, 2, 48);
     EXPECT_NEAR (f.level(), 0.8f, 0.01f);
     EXPECT_TRUE (std::isfinite (f.value (0.0f)));
+}
+
+// The slots: shares of each target's range that add up and stay inside it; the splits move in
+// octaves; a slot that is off, or not a number, moves nothing.
+TEST (ModulationRouting, SlotsAddUpAndStayInsideTheRange)
+{
+    vuruvidad::EngineSettings base;
+    base.driveDb = 12.0f;
+    base.lowSplitHz = 200.0f;
+    Slots slots {};
+    slots[0] = { Source::lfo1, Target::drive, 25.0f };
+    slots[1] = { Source::lfo2, Target::drive, 50.0f };
+    slots[2] = { Source::envelope, Target::lowSplit, 100.0f };
+    slots[3] = { Source::off, Target::mix, 100.0f };
+    slots[4] = { Source::lfo1, Target::highLevel, std::numeric_limits<float>::quiet_NaN() };
+
+    struct Case { float lfo1, lfo2, envelope; float drive, lowSplit; };
+    const float octaves = std::log2 (1000.0f / 40.0f);
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f, 12.0f, 200.0f },                 // nothing moves
+        { 1.0f, 0.0f, 0.0f, 18.0f, 200.0f },                 // a quarter of 24 dB up
+        { 1.0f, 1.0f, 0.0f, 24.0f, 200.0f },                 // 6 + 12 dB: held at the top
+        { -1.0f, -0.5f, 0.0f, 0.0f, 200.0f },                // -6 - 6 dB: at the bottom
+        { 0.0f, 0.0f, 0.5f, 12.0f, 200.0f * std::exp2 (0.5f * octaves) }, // half the split's octaves up...
+        { 0.0f, 0.0f, 1.0f, 12.0f, 1000.0f },                // ...and held at its top
+    };
+    for (const auto& c : cases)
+    {
+        const auto m = modulated (base, slots, { c.lfo1, c.lfo2, c.envelope });
+        EXPECT_NEAR (m.driveDb, c.drive, 1.0e-4f) << c.lfo1 << " " << c.lfo2;
+        EXPECT_NEAR (m.lowSplitHz, c.lowSplit, c.lowSplit * 1.0e-5f) << c.envelope;
+        EXPECT_EQ (m.mixPercent, base.mixPercent);
+        EXPECT_EQ (m.bands[2].levelDb, base.bands[2].levelDb);
+    }
+    // The base is never touched.
+    EXPECT_EQ (base.driveDb, 12.0f);
+}
+
+// Each target's range is its parameter's: the slots move what the host sees, in its own units.
+TEST (ModulationRouting, TargetsAreTheParametersWithTheirRanges)
+{
+    HarmonicsProcessor p;
+    for (const auto& target : targets)
+    {
+        juce::RangedAudioParameter* found = nullptr;
+        for (auto* param : p.getParameters())
+            if (param->getName (100) == target.name)
+                found = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (found, nullptr) << target.name;
+        EXPECT_EQ (found->getNormalisableRange().start, target.lowest) << target.name;
+        EXPECT_EQ (found->getNormalisableRange().end, target.highest) << target.name;
+    }
 }
