@@ -6,68 +6,10 @@
 #include <array>
 #include <cmath>
 
-// Where the sources go: eight slots, each a source, a target and an amount (a share of the
-// target's whole range, either way). Slots on one target add up, and the result stays inside the
-// target's range; the host's value (the base) is never written.
+// Where the sources go (the slots of EngineSettings::modulation): slots on one target add up,
+// and the result stays inside the target's range; the host's value (the base) is never written.
 namespace vuruvidad::modulation
 {
-enum class Source
-{
-    off,
-    lfo1,
-    lfo2,
-    envelope
-};
-inline constexpr const char* sourceNames[] = { "Off", "LFO 1", "LFO 2", "Envelope" };
-
-enum class Target
-{
-    drive,
-    lowAmount,
-    midAmount,
-    highAmount,
-    lowLevel,
-    midLevel,
-    highLevel,
-    lowMix,
-    midMix,
-    highMix,
-    lowDynamics,
-    midDynamics,
-    highDynamics,
-    lowSplit,
-    highSplit,
-    mix
-};
-inline constexpr int kNumTargets = 16;
-
-// Each target's range, as its parameter has it; a split moves in octaves across its range.
-struct TargetRange
-{
-    const char* name;
-    float lowest, highest;
-    bool octaves;
-};
-inline constexpr TargetRange targets[kNumTargets] = {
-    { "Drive", 0.0f, 24.0f, false },
-    { "Low", 0.0f, 200.0f, false },         { "Mid", 0.0f, 200.0f, false },         { "High", 0.0f, 200.0f, false },
-    { "Low Level", -18.0f, 18.0f, false },  { "Mid Level", -18.0f, 18.0f, false },  { "High Level", -18.0f, 18.0f, false },
-    { "Low Mix", 0.0f, 100.0f, false },     { "Mid Mix", 0.0f, 100.0f, false },     { "High Mix", 0.0f, 100.0f, false },
-    { "Low Dynamics", -100.0f, 100.0f, false }, { "Mid Dynamics", -100.0f, 100.0f, false }, { "High Dynamics", -100.0f, 100.0f, false },
-    { "Low Split", 40.0f, 1000.0f, true },  { "High Split", 1000.0f, 16000.0f, true },
-    { "Mix", 0.0f, 100.0f, false },
-};
-
-struct Slot
-{
-    Source source = Source::off;
-    Target target = Target::drive;
-    float amountPercent = 0.0f; // -100 .. 100 % of the target's range
-};
-
-inline constexpr int kNumSlots = 8;
-using Slots = std::array<Slot, kNumSlots>;
-
 // The sources' values at one point: the LFOs in [-1, 1], the envelope in [0, 1].
 struct SourceValues
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/EngineSettings.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,39 +12,6 @@
 // a loop and an offline render repeat exactly.
 namespace vuruvidad::modulation
 {
-enum class Shape
-{
-    sine,
-    triangle,
-    sawUp,
-    sawDown,
-    square,
-    random // a new value each cycle
-};
-inline constexpr const char* shapeNames[] = { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random" };
-
-// The LFOs' sync choices: "Off" (the rate in hertz), then note lengths from 1/64 to 8 bars,
-// each straight, dotted and triplet up to the whole note. Lengths in quarter notes; a bar is
-// the host's bar (its time signature), counted in quarter notes as the signature says.
-struct NoteLength
-{
-    const char* name;
-    double quarters; // for a note; for a bar, how many bars
-    bool bars;
-};
-inline constexpr NoteLength noteLengths[] = {
-    { "Off", 0.0, false },
-    { "1/64T", 1.0 / 24.0, false }, { "1/64", 1.0 / 16.0, false }, { "1/64D", 3.0 / 32.0, false },
-    { "1/32T", 1.0 / 12.0, false }, { "1/32", 1.0 / 8.0, false },  { "1/32D", 3.0 / 16.0, false },
-    { "1/16T", 1.0 / 6.0, false },  { "1/16", 0.25, false },       { "1/16D", 0.375, false },
-    { "1/8T", 1.0 / 3.0, false },   { "1/8", 0.5, false },         { "1/8D", 0.75, false },
-    { "1/4T", 2.0 / 3.0, false },   { "1/4", 1.0, false },         { "1/4D", 1.5, false },
-    { "1/2T", 4.0 / 3.0, false },   { "1/2", 2.0, false },         { "1/2D", 3.0, false },
-    { "1/1T", 8.0 / 3.0, false },   { "1/1", 4.0, false },         { "1/1D", 6.0, false },
-    { "2 bars", 2.0, true },        { "4 bars", 4.0, true },       { "8 bars", 8.0, true },
-};
-inline constexpr int kNumNoteLengths = (int) (sizeof (noteLengths) / sizeof (noteLengths[0]));
-
 // Where the host's transport stands at a block's first sample.
 struct Transport
 {
@@ -115,13 +84,7 @@ inline float shapeAt (Shape shape, double cycles, double edge, std::uint32_t see
 class Lfo
 {
 public:
-    struct Settings
-    {
-        Shape shape = Shape::sine;
-        float rateHz = 1.0f;
-        int sync = 0; // an index of noteLengths; 0: off
-        float phaseDegrees = 0.0f;
-    };
+    using Settings = LfoSettings;
 
     explicit Lfo (std::uint32_t randomSeed = 1) : seed (randomSeed) {}
 

@@ -37,6 +37,19 @@ struct SwitchParameter : juce::AudioParameterChoice
     bool isBoolean() const override { return true; }
 };
 
+// The name of a choice from its table's entry.
+juce::String nameOf (const char* name) { return name; }
+juce::String nameOf (const modulation::NoteLength& note) { return note.name; }
+juce::String nameOf (const modulation::TargetRange& target) { return target.name; }
+
+// A range that moves in equal ratios: equal steps of the host's 0..1 multiply the value alike.
+juce::NormalisableRange<float> logRange (float lowest, float highest)
+{
+    return { lowest, highest,
+             [] (float start, float end, float proportion) { return start * std::pow (end / start, proportion); },
+             [] (float start, float end, float value) { return std::log (value / start) / std::log (end / start); } };
+}
+
 // A frequency range that moves in octaves: equal steps of the host's 0..1 are equal intervals.
 juce::NormalisableRange<float> logFrequencyRange (float lowest, float highest)
 {
@@ -124,6 +137,41 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         addFloat (ids::bandMix[b], juce::String (ids::bandNames[b]) + " Mix", 0.0f, 100.0f, 0.1f, 100.0f, "%");
     for (int b = 0; b < ids::numBands; ++b)
         addFloat (ids::bandDynamics[b], juce::String (ids::bandNames[b]) + " Dynamics", -100.0f, 100.0f, 1.0f, 0.0f, "%", signedText (0));
+
+    // Modulation, off by default: every slot's source "Off" and amount 0.
+    auto names = [] (auto& table)
+    {
+        juce::StringArray list;
+        for (const auto& entry : table)
+            list.add (nameOf (entry));
+        return list;
+    };
+    auto addLog = [&params] (const char* id, const juce::String& name, float lowest, float highest, float def, const char* label, int decimals)
+    {
+        params.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, 1 }, name, logRange (lowest, highest), def,
+            juce::AudioParameterFloatAttributes().withLabel (label).withStringFromValueFunction ([decimals] (float value, int)
+            { return juce::String (value, value >= 100.0f ? 0 : decimals); })));
+    };
+    for (int l = 0; l < ids::numLfos; ++l)
+    {
+        const auto lfo = "LFO " + juce::String (l + 1);
+        addChoice (ids::lfoShape[l], lfo + " Shape", names (modulation::shapeNames));
+        addLog (ids::lfoRate[l], lfo + " Rate", 0.01f, 40.0f, 1.0f, "Hz", 2);
+        addChoice (ids::lfoSync[l], lfo + " Sync", names (modulation::noteLengths));
+        addFloat (ids::lfoPhase[l], lfo + " Phase", 0.0f, 360.0f, 1.0f, 0.0f, "deg");
+    }
+    addChoice (ids::envsource, "Envelope Source", names (modulation::envelopeSourceNames));
+    addLog (ids::envattack, "Envelope Attack", 0.1f, 500.0f, 10.0f, "ms", 1);
+    addLog (ids::envrelease, "Envelope Release", 1.0f, 5000.0f, 100.0f, "ms", 0);
+    addFloat (ids::envgain, "Envelope Gain", -24.0f, 24.0f, 0.1f, 0.0f, "dB", signedText (1));
+    for (int slot = 0; slot < ids::numSlots; ++slot)
+    {
+        const auto mod = "Mod " + juce::String (slot + 1);
+        addChoice (ids::modSource[slot], mod + " Source", names (modulation::sourceNames));
+        addChoice (ids::modTarget[slot], mod + " Target", names (modulation::targets));
+        addFloat (ids::modAmount[slot], mod + " Amount", -100.0f, 100.0f, 1.0f, 0.0f, "%", signedText (0));
+    }
     return params;
 }
 
@@ -150,8 +198,25 @@ ParameterReadings::ParameterReadings (juce::AudioProcessorValueTreeState& tree)
       modelink (*tree.getRawParameterValue (ids::modelink)),
       match (*tree.getRawParameterValue (ids::match)),
       delta (*tree.getRawParameterValue (ids::delta)),
-      oversampling (*tree.getRawParameterValue (ids::oversampling))
+      oversampling (*tree.getRawParameterValue (ids::oversampling)),
+      lfoRate { FloatReading (tree, ids::lfo1rate), FloatReading (tree, ids::lfo2rate) },
+      lfoPhase { FloatReading (tree, ids::lfo1phase), FloatReading (tree, ids::lfo2phase) },
+      envSource (*tree.getRawParameterValue (ids::envsource)),
+      envAttack (tree, ids::envattack),
+      envRelease (tree, ids::envrelease),
+      envGain (tree, ids::envgain)
 {
+    for (size_t l = 0; l < (size_t) ids::numLfos; ++l)
+    {
+        lfoShape[l] = tree.getRawParameterValue (ids::lfoShape[l]);
+        lfoSync[l] = tree.getRawParameterValue (ids::lfoSync[l]);
+    }
+    for (size_t slot = 0; slot < (size_t) ids::numSlots; ++slot)
+    {
+        modSource[slot] = tree.getRawParameterValue (ids::modSource[slot]);
+        modTarget[slot] = tree.getRawParameterValue (ids::modTarget[slot]);
+        modAmount[slot] = FloatReading (tree, ids::modAmount[slot]);
+    }
     for (size_t b = 0; b < (size_t) ids::numBands; ++b)
     {
         bandSwitch[b] = tree.getRawParameterValue (ids::bandSwitch[b]);
@@ -183,6 +248,24 @@ EngineSettings ParameterReadings::settings() const noexcept
         band.levelDb = level[(size_t) b].get();
         band.mixPercent = bandMix[(size_t) b].get();
         band.dynamicsPercent = dynamics[(size_t) b].get();
+    }
+    auto& m = s.modulation;
+    for (size_t l = 0; l < (size_t) ids::numLfos; ++l)
+    {
+        m.lfos[l].shape = (modulation::Shape) std::clamp (choiceIndex (*lfoShape[l]), 0, (int) std::size (modulation::shapeNames) - 1);
+        m.lfos[l].rateHz = lfoRate[l].get();
+        m.lfos[l].sync = std::clamp (choiceIndex (*lfoSync[l]), 0, modulation::kNumNoteLengths - 1);
+        m.lfos[l].phaseDegrees = lfoPhase[l].get();
+    }
+    m.envelopeSource = std::clamp (choiceIndex (envSource), 0, (int) std::size (modulation::envelopeSourceNames) - 1);
+    m.attackMs = envAttack.get();
+    m.releaseMs = envRelease.get();
+    m.gainDb = envGain.get();
+    for (size_t slot = 0; slot < (size_t) ids::numSlots; ++slot)
+    {
+        m.slots[slot].source = (modulation::Source) std::clamp (choiceIndex (*modSource[slot]), 0, (int) std::size (modulation::sourceNames) - 1);
+        m.slots[slot].target = (modulation::Target) std::clamp (choiceIndex (*modTarget[slot]), 0, modulation::kNumTargets - 1);
+        m.slots[slot].amountPercent = modAmount[slot].get();
     }
     return s;
 }

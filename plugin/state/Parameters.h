@@ -62,6 +62,32 @@ inline constexpr const char* lowdynamics = "lowdynamics";
 inline constexpr const char* middynamics = "middynamics";
 inline constexpr const char* highdynamics = "highdynamics";
 
+// Added after the band controls: modulation. Two LFOs, the envelope follower, and eight slots.
+inline constexpr const char* lfo1shape = "lfo1shape";
+inline constexpr const char* lfo1rate = "lfo1rate";
+inline constexpr const char* lfo1sync = "lfo1sync";
+inline constexpr const char* lfo1phase = "lfo1phase";
+inline constexpr const char* lfo2shape = "lfo2shape";
+inline constexpr const char* lfo2rate = "lfo2rate";
+inline constexpr const char* lfo2sync = "lfo2sync";
+inline constexpr const char* lfo2phase = "lfo2phase";
+inline constexpr const char* envsource = "envsource";
+inline constexpr const char* envattack = "envattack";
+inline constexpr const char* envrelease = "envrelease";
+inline constexpr const char* envgain = "envgain";
+inline constexpr int numLfos = 2;
+inline constexpr const char* lfoShape[numLfos] = { lfo1shape, lfo2shape };
+inline constexpr const char* lfoRate[numLfos] = { lfo1rate, lfo2rate };
+inline constexpr const char* lfoSync[numLfos] = { lfo1sync, lfo2sync };
+inline constexpr const char* lfoPhase[numLfos] = { lfo1phase, lfo2phase };
+inline constexpr int numSlots = 8;
+inline constexpr const char* modSource[numSlots] = { "mod1source", "mod2source", "mod3source", "mod4source",
+                                                     "mod5source", "mod6source", "mod7source", "mod8source" };
+inline constexpr const char* modTarget[numSlots] = { "mod1target", "mod2target", "mod3target", "mod4target",
+                                                     "mod5target", "mod6target", "mod7target", "mod8target" };
+inline constexpr const char* modAmount[numSlots] = { "mod1amount", "mod2amount", "mod3amount", "mod4amount",
+                                                     "mod5amount", "mod6amount", "mod7amount", "mod8amount" };
+
 inline constexpr int numBands = 3;
 // What the bands are called, in parameter names ("Low Mix"), the meters and the graph.
 inline constexpr const char* bandNames[numBands] = { "Low", "Mid", "High" };
@@ -82,7 +108,13 @@ inline constexpr const char* all[] = { drive, low, mid, high, mode, bypass,
                                        highbyp, highmode, highsolo, modelink, match, mix,
                                        lowsplit, highsplit, delta, lowstereo, midstereo, highstereo,
                                        oversampling, lowlevel, midlevel, highlevel, lowmix, midmix, highmix,
-                                       lowdynamics, middynamics, highdynamics };
+                                       lowdynamics, middynamics, highdynamics,
+                                       lfo1shape, lfo1rate, lfo1sync, lfo1phase, lfo2shape, lfo2rate, lfo2sync, lfo2phase,
+                                       envsource, envattack, envrelease, envgain,
+                                       "mod1source", "mod1target", "mod1amount", "mod2source", "mod2target", "mod2amount",
+                                       "mod3source", "mod3target", "mod3amount", "mod4source", "mod4target", "mod4amount",
+                                       "mod5source", "mod5target", "mod5amount", "mod6source", "mod6target", "mod6amount",
+                                       "mod7source", "mod7target", "mod7amount", "mod8source", "mod8target", "mod8amount" };
 inline constexpr int numParameters = (int) (sizeof (all) / sizeof (all[0]));
 } // namespace vuruvidad::ids
 
@@ -158,6 +190,12 @@ struct ParameterReadings
     const std::atomic<float>& delta;
     const std::atomic<float>& oversampling;
     std::array<const std::atomic<float>*, ids::numBands> bandSwitch, type, solo, stereo;
+    std::array<FloatReading, ids::numLfos> lfoRate, lfoPhase;
+    std::array<const std::atomic<float>*, ids::numLfos> lfoShape, lfoSync;
+    const std::atomic<float>& envSource;
+    FloatReading envAttack, envRelease, envGain;
+    std::array<const std::atomic<float>*, ids::numSlots> modSource, modTarget;
+    std::array<FloatReading, ids::numSlots> modAmount;
 
     bool isBypassed() const noexcept { return isChosen (bypass, choices::bypassed); }
     bool isMatched() const noexcept { return isChosen (match, choices::matchOn); }
