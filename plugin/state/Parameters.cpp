@@ -43,11 +43,20 @@ juce::String nameOf (const modulation::NoteLength& note) { return note.name; }
 juce::String nameOf (const modulation::TargetRange& target) { return target.name; }
 
 // A range that moves in equal ratios: equal steps of the host's 0..1 multiply the value alike.
+// Values keep three significant digits, so that a value (a default among them) reads back as
+// it was set however often it goes through the host's 0..1.
 juce::NormalisableRange<float> logRange (float lowest, float highest)
 {
     return { lowest, highest,
              [] (float start, float end, float proportion) { return start * std::pow (end / start, proportion); },
-             [] (float start, float end, float value) { return std::log (value / start) / std::log (end / start); } };
+             [] (float start, float end, float value) { return std::log (value / start) / std::log (end / start); },
+             [] (float start, float end, float value)
+             {
+                 if (! (value > 0.0f))
+                     return start;
+                 const double scale = std::pow (10.0, 2.0 - std::floor (std::log10 ((double) value)));
+                 return std::clamp ((float) (std::round ((double) value * scale) / scale), start, end);
+             } };
 }
 
 // A frequency range that moves in octaves: equal steps of the host's 0..1 are equal intervals.

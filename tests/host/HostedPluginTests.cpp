@@ -205,6 +205,11 @@ protected:
                                                              { "Low Dynamics", 0.1f }, { "Mid Dynamics", 0.9f }, { "High Dynamics", 0.2f } };
         for (const auto& [name, value] : bandControls)
             byName (*plugin, name)->setValueNotifyingHost (value);
+        HarmonicsProcessor legal; // the modulation: away from every default, at values its parameters can hold
+        for (auto* ours : legal.getParameters())
+            if (const auto name = ours->getName (100); name.startsWith ("LFO ") || name.startsWith ("Envelope ") || name.startsWith ("Mod "))
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (ours))
+                    byName (*plugin, name)->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (0.6f)));
         runOneBlock (*plugin);
         auto restored = load();
         ASSERT_NE (restored, nullptr);
@@ -254,7 +259,7 @@ TEST_P (Hosted, IdentityAndParameters)
     if (! isLv2())
         ours.add ("Program");
     EXPECT_EQ (hosted, ours);
-    EXPECT_EQ (hosted.size(), isLv2() ? 34 : 35);
+    EXPECT_EQ (hosted.size(), isLv2() ? 70 : 71);
 
     // The host's bypass is our "Bypass": VST3 flags it, LV2 drives it from the standard
     // "enabled" port; no wrapper adds a bypass of its own.
@@ -262,7 +267,7 @@ TEST_P (Hosted, IdentityAndParameters)
     ASSERT_NE (hostBypass, nullptr);
     if (! isLv2())
     {
-        EXPECT_EQ (plugin->getParameters().size(), 35);
+        EXPECT_EQ (plugin->getParameters().size(), 71);
         EXPECT_EQ (hostBypass->getName (100), "Bypass");
     }
 }
@@ -1304,5 +1309,7 @@ TEST (HostedLv2, ChoiceParametersShowAndSelectTheirChoices)
             ++checked;
         }
     }
-    EXPECT_EQ (checked, 17 + 17 + 8); // 17 choice parameters besides "bypass", 8 of them with three or more choices
+    // 17 + 21 choice parameters besides "bypass" (the modulation's 21: two LFO shapes and syncs,
+    // the envelope's source, eight slot sources and targets), 8 + 21 of them with three or more choices.
+    EXPECT_EQ (checked, 38 + 38 + 29);
 }
