@@ -12,6 +12,20 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock, const EngineS
     rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
     playing = settings;
     playing.oversamplingChoice = std::clamp (playing.oversamplingChoice, 0, kNumOversamplingChoices - 1);
+    heard = playing;
+    modulating = false;
+    follower.prepare (rate);
+    for (auto& lfo : lfos)
+        lfo.reset();
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+    {
+        const auto target = (modulation::Target) t;
+        const double ms = target == modulation::Target::drive || target == modulation::Target::lowAmount
+                                  || target == modulation::Target::midAmount || target == modulation::Target::highAmount
+                              ? glideTimes::drive
+                              : (modulation::targets[t].octaves ? glideTimes::split : glideTimes::mix);
+        baseGlides[(size_t) t].prepare (glideLength (ms, rate), glideLength (glideTimes::segment, rate), Glide::Scale::linear);
+    }
     maxBlockSize = std::max (samplesPerBlock, kMinBlockSize);
     subBlockLimit = std::min (maxBlockSize, kMaxSubBlock);
     const juce::dsp::ProcessSpec spec { rate, (juce::uint32) subBlockLimit, 2 };
@@ -52,13 +66,22 @@ int AudioEngine::latencyOf (int oversamplingChoice)
     return (int) std::lround (oversamplingLatency (oversamplingChoice));
 }
 
-void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept
+void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, const modulation::Transport& where) noexcept
 {
     // Hosts prepare before processing; should one not, the audio passes untouched.
     if (splitter == nullptr)
         return;
     playing = settings;
     playing.oversamplingChoice = std::clamp (playing.oversamplingChoice, 0, kNumOversamplingChoices - 1);
+    heard = playing;
+    transport = where;
+    // With no slot in use the engine plays exactly as it does without modulation.
+    if (const bool modulate = playing.modulation.anyInUse(); modulate != modulating)
+    {
+        if (modulate)
+            startModulation();
+        modulating = modulate;
+    }
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -77,9 +100,20 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
             if (oversamplingSwitch.begin (playing.oversamplingChoice, told < 0 || told == playingLatency.load (std::memory_order_relaxed)))
                 useOversampling (oversamplingSwitch.active());
             len = std::min ({ n - offset, subBlockLimit, oversamplingSwitch.samplesToNextStep() });
-            len = std::min (len, beginSubBlock());
+            if (modulating)
+            {
+                len = std::min ({ len, kControlStep, hostBypass.samplesToNextStep() });
+                modulateSubBlock (offset, len, buffer, nch);
+            }
+            len = std::min (len, beginSubBlock (modulating ? len : 0));
             processSubBlock (buffer, offset, len, nch);
+            if (modulating)
+                moveBaseGlides (len);
         }
+
+    const double seconds = (double) n / rate;
+    for (size_t l = 0; l < lfos.size(); ++l)
+        lfos[l].advance (playing.modulation.lfos[l], transport, seconds);
 
     if (taps != nullptr)
         taps->writeOutputAndPublish (buffer);
@@ -90,22 +124,22 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
 
 BandSettings AudioEngine::bandSettings (int band) const noexcept
 {
-    const auto& controls = playing.bands[(size_t) band];
+    const auto& controls = heard.bands[(size_t) band];
     BandSettings settings;
-    settings.driveDb = playing.driveDb;
+    settings.driveDb = heard.driveDb;
     settings.amountPercent = controls.amountPercent;
     settings.type = generatorTypeFromIndex (controls.type);
     settings.active = controls.on;
-    settings.audible = ! playing.anySoloed() || controls.soloed;
+    settings.audible = ! heard.anySoloed() || controls.soloed;
     settings.stereo = stereoModeFrom (controls.stereo);
-    settings.match = playing.match;
+    settings.match = heard.match;
     settings.levelDb = controls.levelDb;
     settings.mixPercent = controls.mixPercent;
     settings.dynamicsPercent = controls.dynamicsPercent;
     return settings;
 }
 
-int AudioEngine::beginSubBlock() noexcept
+int AudioEngine::beginSubBlock (int follow) noexcept
 {
     engineState = hostBypass.begin (playing.bypassed);
     if (engineState == HostBypass::Engine::restarts)
@@ -116,14 +150,17 @@ int AudioEngine::beginSubBlock() noexcept
         for (int b = 0; b < kNumBands; ++b)
             bands[(size_t) b].restart (bandSettings (b));
         harmonicsOversampler().reset();
-        mix.jumpTo (playing.mixPercent / 100.0f);
+        mix.jumpTo (heard.mixPercent / 100.0f);
         keep.jumpTo (keepTarget());
     }
-    mix.setTarget (playing.mixPercent / 100.0f);
+    if (follow > 0)
+        mix.followTo (heard.mixPercent / 100.0f, follow);
+    else
+        mix.setTarget (heard.mixPercent / 100.0f);
     keep.setTarget (keepTarget());
     int longest = std::min ({ mix.samplesLeft(), keep.samplesLeft(), hostBypass.samplesToNextStep() });
     for (int b = 0; b < kNumBands; ++b)
-        longest = std::min (longest, bands[(size_t) b].setTargets (bandSettings (b)));
+        longest = std::min (longest, bands[(size_t) b].setTargets (bandSettings (b), follow));
     return longest;
 }
 
@@ -161,8 +198,17 @@ void AudioEngine::processSubBlock (juce::AudioBuffer<float>& buffer, int offset,
     ThreeBandBlock split;
     for (size_t b = 0; b < (size_t) kNumBands; ++b)
         split.channels[b] = { bands[b].channels()[0], bands[b].channels()[1] };
-    splitter->setTarget (effectiveSplits());
+    if (modulating)
+        splitter->followTo (effectiveSplits(), len);
+    else
+        splitter->setTarget (effectiveSplits());
     splitter->process (input, nch, len, split);
+    // The follower hears a band before it is shaped.
+    if (modulating && heard.modulation.envelopeSource > 0)
+    {
+        const auto& band = split.channels[(size_t) std::clamp (heard.modulation.envelopeSource - 1, 0, kNumBands - 1)];
+        follower.process (band.data(), nch, len);
+    }
 
     for (int c = 0; c < nch; ++c)
         buffer.clear (c, offset, len);
@@ -233,7 +279,7 @@ void AudioEngine::useOversampling (int choice) noexcept
 
 SplitFrequencies AudioEngine::effectiveSplits() const noexcept
 {
-    return vuruvidad::effectiveSplits (playing.lowSplitHz, playing.highSplitHz, rate);
+    return vuruvidad::effectiveSplits (heard.lowSplitHz, heard.highSplitHz, rate);
 }
 
 // Delta listening keeps none of the unshaped bands, so only what the processing adds is heard.
@@ -241,5 +287,60 @@ SplitFrequencies AudioEngine::effectiveSplits() const noexcept
 float AudioEngine::keepTarget() const noexcept
 {
     return playing.delta ? 0.0f : 1.0f;
+}
+
+//==============================================================================
+// The host's values as modulation starts: the glides of them begin where they stand.
+void AudioEngine::startModulation() noexcept
+{
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+    {
+        const auto target = (modulation::Target) t;
+        const float value = modulation::valueOf (playing, target);
+        baseGlides[(size_t) t].jumpTo (modulation::targets[t].octaves ? std::log2 (std::max (value, 1.0f)) : value);
+    }
+    follower.reset();
+}
+
+void AudioEngine::modulateSubBlock (int offset, int len, const juce::AudioBuffer<float>& input, int nch) noexcept
+{
+    const auto& m = playing.modulation;
+    follower.setTimes (m.attackMs, m.releaseMs);
+    if (m.envelopeSource == 0)
+    {
+        const float* channels[2] = { input.getReadPointer (0, offset), nch > 1 ? input.getReadPointer (1, offset) : nullptr };
+        follower.process (channels, nch, len);
+    }
+    // The sources where this step ends; the controls move there in a straight line.
+    const double at = (double) (offset + len) / rate;
+    const modulation::SourceValues values { lfos[0].valueAt (m.lfos[0], transport, at), lfos[1].valueAt (m.lfos[1], transport, at),
+                                            follower.value (m.gainDb) };
+    shownLfo[0].store (values.lfo1, std::memory_order_relaxed);
+    shownLfo[1].store (values.lfo2, std::memory_order_relaxed);
+    shownEnvelope.store (values.envelope, std::memory_order_relaxed);
+
+    EngineSettings base = playing;
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+    {
+        const float glided = baseGlides[(size_t) t].value();
+        modulation::valueOf (base, (modulation::Target) t) = modulation::targets[t].octaves ? std::exp2 (glided) : glided;
+    }
+    heard = modulation::modulated (base, m.slots, values);
+}
+
+void AudioEngine::moveBaseGlides (int len) noexcept
+{
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+    {
+        const float value = modulation::valueOf (playing, (modulation::Target) t);
+        auto& glide = baseGlides[(size_t) t];
+        glide.setTarget (modulation::targets[t].octaves ? std::log2 (std::max (value, 1.0f)) : value);
+        for (int left = len; left > 0 && glide.isMoving();)
+        {
+            const int step = std::min (left, glide.samplesLeft());
+            glide.advance (step);
+            left -= step;
+        }
+    }
 }
 } // namespace vuruvidad

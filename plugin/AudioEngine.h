@@ -4,6 +4,8 @@
 #include "plugin/dsp/Band.h"
 #include "plugin/dsp/EditorTaps.h"
 #include "plugin/dsp/HostBypass.h"
+#include "plugin/dsp/ModulationRouting.h"
+#include "plugin/dsp/ModulationSources.h"
 #include "plugin/dsp/OversamplingSwitch.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -37,9 +39,20 @@ public:
     // Sizes everything for blocks of up to `samplesPerBlock` (any rate; a bad one counts as
     // 48 kHz) and starts at `settings`, with no glide.
     void prepare (double sampleRate, int samplesPerBlock, const EngineSettings& settings);
-    // Plays the block by `settings`, gliding from the last ones. Nothing allocated, no lock:
+    // Plays the block by `settings`, gliding from the last ones, its modulation following the
+    // host's transport as it stands at the block's first sample. Nothing allocated, no lock:
     // channels beyond two are cleared. Unprepared, the audio passes.
-    void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
+                  const modulation::Transport& transport = {}) noexcept;
+
+    // While modulation runs, the controls move every this many samples, in straight lines.
+    static constexpr int kControlStep = 32;
+    // The sources' last values (the audio thread writes them), for the editor.
+    modulation::SourceValues sourceValues() const noexcept
+    {
+        return { shownLfo[0].load (std::memory_order_relaxed), shownLfo[1].load (std::memory_order_relaxed),
+                 shownEnvelope.load (std::memory_order_relaxed) };
+    }
 
     // The rate prepare() settled on.
     double sampleRate() const noexcept { return rate; }
@@ -63,9 +76,14 @@ private:
     SplitFrequencies effectiveSplits() const noexcept;
     // Sets the glides' targets for the next sub-block; returns how long it may last (a glide's
     // end starts a new one).
-    int beginSubBlock() noexcept;
+    int beginSubBlock (int follow) noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     BandSettings bandSettings (int band) const noexcept;
+    // Modulation: the glides of the host's values, so that a jump of one still glides while
+    // modulation moves it; the sources at a point of the block; the settings heard next.
+    void startModulation() noexcept;
+    void modulateSubBlock (int offset, int len, const juce::AudioBuffer<float>& input, int nch) noexcept;
+    void moveBaseGlides (int len) noexcept;
     BandOversampler& harmonicsOversampler() noexcept { return *harmonicsOversamplers[(size_t) oversamplingSwitch.active()]; }
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer, int offset, int len, int nch);
     void useOversampling (int choice) noexcept;
@@ -73,6 +91,14 @@ private:
 
     EditorTaps* const taps;
     EngineSettings playing; // the settings of the block under way
+    EngineSettings heard;   // what the glides move to: the settings, modulated while modulation runs
+    bool modulating = false;
+    modulation::Transport transport;
+    std::array<modulation::Lfo, 2> lfos { modulation::Lfo (1), modulation::Lfo (2) };
+    modulation::EnvelopeFollower follower;
+    std::array<Glide, modulation::kNumTargets> baseGlides;
+    std::array<std::atomic<float>, 2> shownLfo {};
+    std::atomic<float> shownEnvelope { 0.0f };
     double rate = 48000.0;
 
     int maxBlockSize = 512;

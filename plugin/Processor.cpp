@@ -81,7 +81,30 @@ void HarmonicsProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void HarmonicsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     typeLink.resolve(); // what the host changed since the last block, before the engine reads it
-    engine.process (buffer, readings.settings());
+    engine.process (buffer, readings.settings(), transport());
+}
+
+// Where the host's transport stands, for the LFOs that follow it (none known: stopped, 120 bpm).
+vuruvidad::modulation::Transport HarmonicsProcessor::transport() const
+{
+    vuruvidad::modulation::Transport t;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+        {
+            t.playing = position->getIsPlaying();
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+                t.bpm = *bpm;
+            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+                t.quarterNotes = *ppq;
+            else if (const auto seconds = position->getTimeInSeconds(); seconds.hasValue() && std::isfinite (*seconds))
+                t.quarterNotes = *seconds * t.bpm / 60.0;
+            if (const auto signature = position->getTimeSignature(); signature.hasValue() && signature->numerator > 0 && signature->denominator > 0)
+            {
+                t.numerator = signature->numerator;
+                t.denominator = signature->denominator;
+            }
+        }
+    return t;
 }
 
 void HarmonicsProcessor::tick()

@@ -99,6 +99,7 @@ private:
     friend struct ProcessorInternals;
 
     void reportLatency();
+    vuruvidad::modulation::Transport transport() const;
 
     // The tick, and host notifications posted to run after the host's call has returned.
     vuruvidad::MessageThreadWork messageThreadWork;

@@ -125,8 +125,15 @@ void Band::restart (const BandSettings& now) noexcept
     startingUp = false;
 }
 
-int Band::setTargets (const BandSettings& settings) noexcept
+int Band::setTargets (const BandSettings& settings, int follow) noexcept
 {
+    const auto moveTo = [follow] (Glide& glide, float value)
+    {
+        if (follow > 0)
+            glide.followTo (value, follow);
+        else
+            glide.setTarget (value);
+    };
     if (startingUp)
     {
         startingDrive = bandDriveGain (settings.driveDb, settings.amountPercent);
@@ -134,13 +141,13 @@ int Band::setTargets (const BandSettings& settings) noexcept
     }
     else
     {
-        drive.setTarget (bandDriveGain (settings.driveDb, settings.amountPercent));
+        moveTo (drive, bandDriveGain (settings.driveDb, settings.amountPercent));
         solo.setTarget (settings.audible ? 1.0f : 0.0f);
     }
     on.setTarget (settings.active ? 1.0f : 0.0f);
-    levelGain.setTarget (juce::Decibels::decibelsToGain (settings.levelDb, -1000.0f));
-    mix.setTarget (settings.mixPercent / 100.0f);
-    dynamicsAmount.setTarget (settings.dynamicsPercent / 100.0f);
+    moveTo (levelGain, juce::Decibels::decibelsToGain (settings.levelDb, -1000.0f));
+    moveTo (mix, settings.mixPercent / 100.0f);
+    moveTo (dynamicsAmount, settings.dynamicsPercent / 100.0f);
     // A change during a crossfade waits for it to end: only two paths ever run at once.
     if (const auto wanted = pathOf (settings); wanted != path && ! crossfade.isRunning())
     {

@@ -79,8 +79,10 @@ public:
     float* const* channels() noexcept { return signal.getArrayOfWritePointers(); }
 
     // Takes the settings for the next sub-block; returns how many samples it may last (a
-    // glide's end starts a sub-block).
-    int setTargets (const BandSettings& settings) noexcept;
+    // glide's end starts a sub-block). With `follow` > 0 the continuous controls (drive, Level,
+    // Mix, Dynamics) move to the settings in a straight line over that many samples instead of
+    // gliding: modulation's values, already smooth, one control step apart.
+    int setTargets (const BandSettings& settings, int follow = 0) noexcept;
 
     // Shapes the band's sub-block and adds it to output (the sub-block's first sample of each
     // host channel). False when a value turned out non-finite.

@@ -54,7 +54,8 @@ public:
     {
         sampleRate = spec.sampleRate;
         // A ramp counted in the glide's steps, each of them a corner.
-        glide.prepare (std::max (1, (int) std::lround (glideTimes::split / 1000.0 * sampleRate / kGlideStep)), 1);
+        glideSteps = std::max (1, (int) std::lround (glideTimes::split / 1000.0 * sampleRate / kGlideStep));
+        glide.prepare (glideSteps, 1);
         jumpTo (releaseSplits (sampleRate));
         reset();
     }
@@ -63,8 +64,26 @@ public:
     // the splits change.)
     void setTarget (SplitFrequencies splits) noexcept
     {
+        if (following) // back from following modulation: the glide's own curve again
+        {
+            following = false;
+            glide.prepare (glideSteps, 1);
+            targetHz = { -1.0, -1.0 };
+        }
         if (splits.low == targetHz.low && splits.high == targetHz.high)
             return;
+        targetHz = splits;
+        from = current;
+        target = { std::log2 (splits.low), std::log2 (splits.high) };
+        glide.restart();
+    }
+
+    // Moves the splits to `splits` in a straight line (in octaves) over about `samples`:
+    // modulation's values, already smooth, one control step apart.
+    void followTo (SplitFrequencies splits, int samples) noexcept
+    {
+        following = true;
+        glide.prepare (std::max (1, (samples + kGlideStep - 1) / kGlideStep), 1, true);
         targetHz = splits;
         from = current;
         target = { std::log2 (splits.low), std::log2 (splits.high) };
@@ -188,6 +207,8 @@ private:
     Octaves current, target, from; // a glide goes from `from` to `target`
     SplitFrequencies targetHz { 0.0, 0.0 };
     Ramp glide;
+    int glideSteps = 1;
+    bool following = false;
     int stepLeft = 0; // samples the filters of the current step still run for
     bool direct = true; // which form runs: the direct-form biquads or the state-variable sections
 };

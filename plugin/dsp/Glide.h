@@ -54,10 +54,13 @@ inline int glideLength (double milliseconds, double sampleRate) noexcept
 class Ramp
 {
 public:
-    void prepare (int lengthInSamples, int segmentInSamples) noexcept
+    // `straight`: a straight line from 0 to 1 instead of the raised cosine (what modulation's
+    // control steps join up with; the curve is theirs).
+    void prepare (int lengthInSamples, int segmentInSamples, bool straight = false) noexcept
     {
         length = std::max (1, lengthInSamples);
         segment = std::clamp (segmentInSamples, 1, length);
+        straightLine = straight;
         done = length;
     }
     void restart() noexcept { done = 0; }
@@ -74,7 +77,11 @@ public:
     // The segment a position lies in, and the curve at a corner.
     int cornerAtOrBefore (int position) const noexcept { return position / segment * segment; }
     int cornerAfter (int corner) const noexcept { return std::min (length, corner + segment); }
-    double shapeAt (int corner) const noexcept { return raisedCosine ((double) corner / (double) length); }
+    double shapeAt (int corner) const noexcept
+    {
+        const double t = (double) corner / (double) length;
+        return straightLine ? std::clamp (t, 0.0, 1.0) : raisedCosine (t);
+    }
 
     // The weight at first + i * step samples from here (fractional for oversampled positions;
     // step > 0), for i = 0 .. count - 1, as runs along which it grows linearly:
@@ -94,7 +101,7 @@ public:
             const int corner = (int) (position / segment) * segment;
             const double next = (double) std::min (length, corner + segment);
             const double a = shapeAt (corner);
-            const double slope = (raisedCosine (next / length) - a) / (next - (double) corner);
+            const double slope = (shapeAt ((int) next) - a) / (next - (double) corner);
             // The indices whose positions lie before the segment's end.
             const int end = std::min (count, i + std::max (1, (int) std::ceil ((next - position) / step)));
             run (i, end, (float) (a + slope * (position - (double) corner)), (float) (slope * step));
@@ -134,6 +141,7 @@ public:
 
 private:
     int length = 1, segment = 1, done = 1;
+    bool straightLine = false;
 };
 
 // A gain that glides to each new target along a Ramp, linear in the gain or in decibels (the
@@ -151,7 +159,10 @@ public:
 
     void prepare (int lengthInSamples, int segmentInSamples, Scale scaleToUse) noexcept
     {
+        glideLength = lengthInSamples;
+        glideSegment = segmentInSamples;
         ramp.prepare (lengthInSamples, segmentInSamples);
+        following = false;
         scale = scaleToUse;
         jumpTo (current);
     }
@@ -162,8 +173,24 @@ public:
     }
     void setTarget (float value) noexcept
     {
+        if (following) // back from following modulation: the glide's own curve again
+        {
+            following = false;
+            ramp.prepare (glideLength, glideSegment);
+            from = target = current;
+        }
         if (value == target)
             return;
+        from = current;
+        target = value;
+        ramp.restart();
+    }
+    // Moves to `value` in a straight line over `samples` (modulation's control step, its values
+    // already smooth): no curve of the glide's own.
+    void followTo (float value, int samples) noexcept
+    {
+        following = true;
+        ramp.prepare (samples, samples, true);
         from = current;
         target = value;
         ramp.restart();
@@ -200,6 +227,8 @@ private:
     Ramp ramp;
     float current = 1.0f, from = 1.0f, target = 1.0f;
     Scale scale = Scale::linear;
+    int glideLength = 1, glideSegment = 1;
+    bool following = false;
 };
 
 // A crossfade's progress is a Ramp's weight: the new sound's share.

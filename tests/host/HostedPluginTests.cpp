@@ -944,9 +944,15 @@ TEST_P (HostedPrograms, WhatTheHostShowsPlaysAndIsSaved)
         for (auto* param : plugin->getParameters())
             if (param != plugin->getBypassParameter() && param != programParameter (*plugin))
                 ours.push_back (param);
+        // Every value at random, but the slots' sources stay off: a running LFO's phase is the
+        // instance's own history, which two instances never share with the transport stopped.
         std::vector<float> values;
-        for (size_t i = 0; i < ours.size(); ++i)
-            values.push_back (rng.nextFloat());
+        for (auto* param : ours)
+        {
+            const float value = rng.nextFloat();
+            const auto name = param->getName (100);
+            values.push_back (name.startsWith ("Mod ") && name.endsWith (" Source") ? 0.0f : value);
+        }
         const int program = rng.nextInt (plugin->getNumPrograms());
         const size_t programAt = order.programAt < 0 ? ours.size() : (size_t) order.programAt;
         auto setEverything = [&]
