@@ -15,6 +15,7 @@ void AudioEngine::prepare (double sampleRate, int samplesPerBlock, const EngineS
     heard = playing;
     modulating = false;
     follower.prepare (rate);
+    slots.prepare (glideLength (glideTimes::split, rate), glideLength (glideTimes::segment, rate));
     for (auto& lfo : lfos)
         lfo.reset();
     for (int t = 0; t < modulation::kNumTargets; ++t)
@@ -75,12 +76,18 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
     playing.oversamplingChoice = std::clamp (playing.oversamplingChoice, 0, kNumOversamplingChoices - 1);
     heard = playing;
     transport = where;
-    // With no slot in use the engine plays exactly as it does without modulation.
-    if (const bool modulate = playing.modulation.anyInUse(); modulate != modulating)
+    // With no slot in use (and none on its way out) the engine plays exactly as it does
+    // without modulation.
+    if (! modulating && playing.modulation.anyInUse())
     {
-        if (modulate)
-            startModulation();
-        modulating = modulate;
+        startModulation();
+        modulating = true;
+    }
+    else if (modulating)
+    {
+        slots.setTargets (playing.modulation.slots);
+        if (! playing.modulation.anyInUse() && ! slots.anyHeard())
+            modulating = false;
     }
 
     juce::ScopedNoDenormals noDenormals;
@@ -300,6 +307,8 @@ void AudioEngine::startModulation() noexcept
         baseGlides[(size_t) t].jumpTo (modulation::targets[t].octaves ? std::log2 (std::max (value, 1.0f)) : value);
     }
     follower.reset();
+    slots.jumpTo ({}); // every slot comes in from nothing
+    slots.setTargets (playing.modulation.slots);
 }
 
 void AudioEngine::modulateSubBlock (int offset, int len, const juce::AudioBuffer<float>& input, int nch) noexcept
@@ -325,7 +334,7 @@ void AudioEngine::modulateSubBlock (int offset, int len, const juce::AudioBuffer
         const float glided = baseGlides[(size_t) t].value();
         modulation::valueOf (base, (modulation::Target) t) = modulation::targets[t].octaves ? std::exp2 (glided) : glided;
     }
-    heard = modulation::modulated (base, m.slots, values);
+    heard = modulation::withShares (base, slots.advance (len, values));
 }
 
 void AudioEngine::moveBaseGlides (int len) noexcept

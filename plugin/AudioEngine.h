@@ -46,7 +46,7 @@ public:
                   const modulation::Transport& transport = {}) noexcept;
 
     // While modulation runs, the controls move every this many samples, in straight lines.
-    static constexpr int kControlStep = 32;
+    static constexpr int kControlStep = 16;
     // The sources' last values (the audio thread writes them), for the editor.
     modulation::SourceValues sourceValues() const noexcept
     {
@@ -97,6 +97,7 @@ private:
     std::array<modulation::Lfo, 2> lfos { modulation::Lfo (1), modulation::Lfo (2) };
     modulation::EnvelopeFollower follower;
     std::array<Glide, modulation::kNumTargets> baseGlides;
+    modulation::SmoothedSlots slots;
     std::array<std::atomic<float>, 2> shownLfo {};
     std::atomic<float> shownEnvelope { 0.0f };
     double rate = 48000.0;

@@ -133,11 +133,27 @@ std::vector<Jump> jumps()
         { "Match On -> Off", driven, "match", 1.0f, 0.0f },
         { "Mid Type Triode -> Pentode", driven, "midmode", 0.0f, 1.0f },
         { "Low Split 200 -> 60 Hz", driven, "lowsplit", 200.0f, 60.0f },
+        // Modulation: a slot's amount jumped, a slot's source switched (the LFOs at rates that
+        // move the controls fast).
+        { "Mod amount 0 -> 100 % (LFO on Drive)", { { "drive", 18.0f }, { "lfo1rate", 5.0f }, { "mod1source", 1.0f } },
+          "mod1amount", 0.0f, 100.0f },
+        { "Mod source Off -> square LFO (Level)", { { "drive", 18.0f }, { "lfo1shape", 4.0f }, { "lfo1rate", 10.0f },
+                                                     { "mod1target", 4.0f }, { "mod1amount", 50.0f } },
+          "mod1source", 0.0f, 1.0f },
+        { "Mod source LFO -> Envelope (split)", { { "drive", 18.0f }, { "lfo1rate", 3.0f }, { "mod1source", 1.0f },
+                                                   { "mod1target", 13.0f }, { "mod1amount", 60.0f } },
+          "mod1source", 1.0f, 3.0f },
+        { "Mod amount 0 -> -100 % (random, Mix)", { { "drive", 18.0f }, { "lfo2shape", 5.0f }, { "lfo2rate", 20.0f },
+                                                     { "mod2source", 2.0f }, { "mod2target", 15.0f } },
+          "mod2amount", 0.0f, -100.0f },
     };
     HarmonicsProcessor defaults;
     for (const char* id : vuruvidad::ids::all)
     {
         if (std::any_of (list.begin(), list.end(), [id] (const Jump& j) { return std::string (j.id) == id; }))
+            continue;
+        // The modulation's own settings move nothing while no slot is in use: its rows are above.
+        if (const std::string name (id); name.rfind ("lfo", 0) == 0 || name.rfind ("env", 0) == 0 || (name.rfind ("mod", 0) == 0 && name != "mode" && name != "modelink"))
             continue;
         auto* param = defaults.parameters.getParameter (id);
         const float from = param->convertFrom0to1 (param->getDefaultValue());

@@ -199,3 +199,38 @@ TEST (ModulationRouting, TargetsAreTheParametersWithTheirRanges)
         EXPECT_EQ (found->getNormalisableRange().end, target.highest) << target.name;
     }
 }
+
+// Through the plug-in: a slot moving Drive by LFO 1 at 2 Hz makes the added third harmonic of a
+// 1 kHz tone rise and fall at 2 Hz; at amount 0 it holds still, and the output is exactly that
+// of the plug-in with no modulation.
+TEST (ModulationInThePlugIn, AnLfoOnDriveMovesTheThirdHarmonic)
+{
+    using namespace testing_support;
+    constexpr double rate = 48000.0;
+    const auto tone = sines ({ 1000.0 }, 0.3, rate, (int) rate * 2);
+    auto thirdHarmonicOver = [&] (float amount)
+    {
+        auto p = makeProcessor ({ { "drive", 12.0f }, { "lfo1rate", 2.0f }, { "mod1source", 1.0f }, { "mod1target", 0.0f },
+                                  { "mod1amount", amount } }, rate, 512);
+        const auto y = process (*p, { tone, tone }, 512)[0];
+        std::vector<double> levels; // every 10 ms from 0.5 s on
+        for (size_t from = 24000; from + 480 <= y.size(); from += 480)
+            levels.push_back (toneLevelDb (y, 3000.0, rate, from, 480));
+        return std::pair { levels, y };
+    };
+    const auto [still, unmodulated] = thirdHarmonicOver (0.0f);
+    const auto [moving, modulated] = thirdHarmonicOver (25.0f);
+    const auto plain = process (*makeProcessor ({ { "drive", 12.0f } }, rate, 512), { tone, tone }, 512)[0];
+    EXPECT_EQ (unmodulated, plain) << "amount 0 plays as no modulation";
+
+    const auto [stillLow, stillHigh] = std::minmax_element (still.begin(), still.end());
+    EXPECT_LT (*stillHigh - *stillLow, 0.2);
+    const auto [low, high] = std::minmax_element (moving.begin(), moving.end());
+    // Drive 12 dB +- 6 dB: the third harmonic of a Triode swings by well over 6 dB.
+    EXPECT_GT (*high - *low, 6.0);
+    // At 2 Hz: its peaks 0.5 s apart, so 50 windows of 10 ms.
+    const auto peak = (size_t) (high - moving.begin());
+    const size_t next = peak + 50 < moving.size() ? peak + 50 : peak - 50;
+    EXPECT_NEAR (moving[next], *high, 1.0);
+    EXPECT_LT (moving[peak < 25 ? peak + 25 : peak - 25], *high - 6.0) << "a trough half a cycle away";
+}

@@ -49,6 +49,17 @@ TEST (Realtime, ProcessBlockNeverAllocates)
         { { "drive", 18.0f }, { "oversampling", 2.0f }, { "lowmode", 2.0f } },
         { { "drive", 10.0f }, { "lowdynamics", 80.0f }, { "middynamics", -60.0f }, { "lowmix", 30.0f }, { "highlevel", 4.0f },
           { "midstereo", 1.0f } },
+        // Both LFOs (one synced, one random) and the follower on a band, all eight slots in use.
+        { { "drive", 12.0f }, { "lfo1shape", 5.0f }, { "lfo1rate", 7.0f }, { "lfo2sync", 8.0f }, { "lfo2shape", 4.0f },
+          { "envsource", 2.0f }, { "envattack", 1.0f },
+          { "mod1source", 1.0f }, { "mod1target", 0.0f }, { "mod1amount", 40.0f },
+          { "mod2source", 2.0f }, { "mod2target", 13.0f }, { "mod2amount", -30.0f },
+          { "mod3source", 3.0f }, { "mod3target", 6.0f }, { "mod3amount", 50.0f },
+          { "mod4source", 1.0f }, { "mod4target", 8.0f }, { "mod4amount", -60.0f },
+          { "mod5source", 2.0f }, { "mod5target", 11.0f }, { "mod5amount", 70.0f },
+          { "mod6source", 3.0f }, { "mod6target", 14.0f }, { "mod6amount", 20.0f },
+          { "mod7source", 1.0f }, { "mod7target", 15.0f }, { "mod7amount", -25.0f },
+          { "mod8source", 2.0f }, { "mod8target", 2.0f }, { "mod8amount", 100.0f } },
     };
 
     for (bool withGraph : { false, true })

@@ -24,7 +24,7 @@ struct Transport
 };
 
 // How long a square's or a random step's edge takes: a glide, not a step.
-inline constexpr double kEdgeSeconds = 0.004;
+inline constexpr double kEdgeSeconds = 0.006;
 
 // A value in [-1, 1] for a cycle, the same for the same cycle every time.
 inline float randomForCycle (std::int64_t cycle, std::uint32_t seed) noexcept
