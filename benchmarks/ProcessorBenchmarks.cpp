@@ -52,6 +52,16 @@ const std::vector<Scenario> kScenarios {
     { "drive12_16x_tape", { { "drive", 12.0f }, { "oversampling", 2.0f }, { "lowmode", 2.0f } }, false },
     { "drive12_crossfading", { { "drive", 12.0f } }, false, false, true },
     { "drive12_16x_crossfading", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false, false, true },
+    // Modulation: both LFOs and the follower running, all eight slots in use, against drive12.
+    { "drive12_modulated", { { "drive", 12.0f }, { "lfo1rate", 3.0f }, { "lfo2shape", 5.0f }, { "lfo2rate", 7.0f }, { "envsource", 2.0f },
+                             { "mod1source", 1.0f }, { "mod1target", 0.0f }, { "mod1amount", 20.0f },
+                             { "mod2source", 2.0f }, { "mod2target", 1.0f }, { "mod2amount", 30.0f },
+                             { "mod3source", 3.0f }, { "mod3target", 4.0f }, { "mod3amount", 20.0f },
+                             { "mod4source", 1.0f }, { "mod4target", 8.0f }, { "mod4amount", -30.0f },
+                             { "mod5source", 2.0f }, { "mod5target", 11.0f }, { "mod5amount", 40.0f },
+                             { "mod6source", 3.0f }, { "mod6target", 13.0f }, { "mod6amount", 10.0f },
+                             { "mod7source", 1.0f }, { "mod7target", 15.0f }, { "mod7amount", -20.0f },
+                             { "mod8source", 2.0f }, { "mod8target", 6.0f }, { "mod8amount", 25.0f } }, false },
     // The host's bypass: only the delay that keeps the latency runs.
     { "drive12_bypassed", { { "drive", 12.0f }, { "bypass", 1.0f } }, false },
 };
