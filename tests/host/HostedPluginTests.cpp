@@ -209,7 +209,13 @@ protected:
         for (auto* ours : legal.getParameters())
             if (const auto name = ours->getName (100); name.startsWith ("LFO ") || name.startsWith ("Envelope ") || name.startsWith ("Mod "))
                 if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (ours))
-                    byName (*plugin, name)->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (0.6f)));
+                {
+                    // In the host's own 0..1: JUCE's LV2 host spreads the plain value evenly over the range.
+                    const auto& range = ranged->getNormalisableRange();
+                    const auto legal = ranged->convertFrom0to1 (0.6f);
+                    byName (*plugin, name)->setValueNotifyingHost (isLv2() ? (legal - range.start) / (range.end - range.start)
+                                                                           : ranged->convertTo0to1 (legal));
+                }
         runOneBlock (*plugin);
         auto restored = load();
         ASSERT_NE (restored, nullptr);
@@ -941,8 +947,10 @@ TEST_P (HostedPrograms, WhatTheHostShowsPlaysAndIsSaved)
         play (*plugin);
 
         std::vector<juce::AudioProcessorParameter*> ours;
+        // LV2: "Bypass" follows the "enabled" port, which the host keeps and does not show.
         for (auto* param : plugin->getParameters())
-            if (param != plugin->getBypassParameter() && param != programParameter (*plugin))
+            if (param != plugin->getBypassParameter() && param != programParameter (*plugin)
+                && ! (isLv2() && param->getName (100) == "Bypass"))
                 ours.push_back (param);
         // Every value at random, but the slots' sources stay off: a running LFO's phase is the
         // instance's own history, which two instances never share with the transport stopped.
