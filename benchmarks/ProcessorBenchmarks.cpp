@@ -52,7 +52,9 @@ const std::vector<Scenario> kScenarios {
     { "drive12_16x_tape", { { "drive", 12.0f }, { "oversampling", 2.0f }, { "lowmode", 2.0f } }, false },
     { "drive12_crossfading", { { "drive", 12.0f } }, false, false, true },
     { "drive12_16x_crossfading", { { "drive", 12.0f }, { "oversampling", 2.0f } }, false, false, true },
-    // Modulation: both LFOs and the follower running, all eight slots in use, against drive12.
+    // Modulation, against drive12: one sine LFO on Drive (its control steps as long as they get),
+    // then both LFOs and the follower running with all eight slots in use.
+    { "drive12_one_lfo", { { "drive", 12.0f }, { "mod1source", 1.0f }, { "mod1target", 0.0f }, { "mod1amount", 30.0f } }, false },
     { "drive12_modulated", { { "drive", 12.0f }, { "lfo1rate", 3.0f }, { "lfo2shape", 5.0f }, { "lfo2rate", 7.0f }, { "envsource", 2.0f },
                              { "mod1source", 1.0f }, { "mod1target", 0.0f }, { "mod1amount", 20.0f },
                              { "mod2source", 2.0f }, { "mod2target", 1.0f }, { "mod2amount", 30.0f },

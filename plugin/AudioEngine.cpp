@@ -74,7 +74,6 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
         return;
     playing = settings;
     playing.oversamplingChoice = std::clamp (playing.oversamplingChoice, 0, kNumOversamplingChoices - 1);
-    heard = playing;
     transport = where;
     // With no slot in use (and none on its way out) the engine plays exactly as it does
     // without modulation.
@@ -89,6 +88,8 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
         if (! playing.modulation.anyInUse() && ! slots.anyHeard())
             modulating = false;
     }
+    if (! modulating)
+        heard = playing; // while modulating, where the last control step ended
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -109,7 +110,7 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
             len = std::min ({ n - offset, subBlockLimit, oversamplingSwitch.samplesToNextStep() });
             if (modulating)
             {
-                len = std::min ({ len, kControlStep, hostBypass.samplesToNextStep() });
+                len = controlStepLength (offset, std::min (len, hostBypass.samplesToNextStep()));
                 modulateSubBlock (offset, len, buffer, nch);
             }
             len = std::min (len, beginSubBlock (modulating ? len : 0));
@@ -300,6 +301,7 @@ float AudioEngine::keepTarget() const noexcept
 // The host's values as modulation starts: the glides of them begin where they stand.
 void AudioEngine::startModulation() noexcept
 {
+    heard = playing;
     for (int t = 0; t < modulation::kNumTargets; ++t)
     {
         const auto target = (modulation::Target) t;
@@ -308,7 +310,81 @@ void AudioEngine::startModulation() noexcept
     }
     follower.reset();
     slots.jumpTo ({}); // every slot comes in from nothing
+    lastShares = {};
     slots.setTargets (playing.modulation.slots);
+}
+
+// A target's value as the engine moves it along a control step: gains, not decibels.
+static float asMoved (const EngineSettings& s, modulation::Target t) noexcept
+{
+    using modulation::Target;
+    switch (t)
+    {
+        case Target::drive:
+        case Target::lowAmount:
+        case Target::midAmount:
+        case Target::highAmount:
+        {
+            float gains = 0.0f;
+            for (const auto& band : s.bands)
+                gains += bandDriveGain (s.driveDb, band.amountPercent);
+            return gains;
+        }
+        case Target::lowLevel:  return juce::Decibels::decibelsToGain (s.bands[0].levelDb, -1000.0f);
+        case Target::midLevel:  return juce::Decibels::decibelsToGain (s.bands[1].levelDb, -1000.0f);
+        case Target::highLevel: return juce::Decibels::decibelsToGain (s.bands[2].levelDb, -1000.0f);
+        case Target::lowSplit:  return std::log2 (std::max (s.lowSplitHz, 1.0f)) / 10.0f;
+        case Target::highSplit: return std::log2 (std::max (s.highSplitHz, 1.0f)) / 10.0f;
+        default:                return modulation::valueOf (const_cast<EngineSettings&> (s), t) / 100.0f;
+    }
+}
+
+EngineSettings AudioEngine::baseSettings() const noexcept
+{
+    EngineSettings base = playing;
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+    {
+        if (! baseGlides[(size_t) t].isMoving())
+            continue; // the host's value as it is (a split in octaves and back is not quite it)
+        const float glided = baseGlides[(size_t) t].value();
+        modulation::valueOf (base, (modulation::Target) t) = modulation::targets[t].octaves ? std::exp2 (glided) : glided;
+    }
+    return base;
+}
+
+int AudioEngine::controlStepLength (int offset, int longest) const noexcept
+{
+    const auto& m = playing.modulation;
+    int len = std::min (longest, kLongestControlStep);
+    if (slots.reachOf (modulation::Source::envelope) > 0.0f)
+        len = std::min (len, kFollowerStep);
+    const double start = (double) offset / rate;
+    const auto sourcesAt = [&] (int at)
+    {
+        const double seconds = start + at / rate;
+        return modulation::SourceValues { lfos[0].valueAt (m.lfos[0], transport, seconds),
+                                          lfos[1].valueAt (m.lfos[1], transport, seconds), follower.value (m.gainDb) };
+    };
+    const auto base = baseSettings();
+    bool moved[modulation::kNumTargets] {};
+    for (const auto& slot : m.slots)
+        if ((int) slot.target >= 0 && (int) slot.target < modulation::kNumTargets)
+            moved[(int) slot.target] = true;
+    for (; len > kShortestControlStep; len /= 2)
+    {
+        const auto middle = modulation::withShares (base, slots.preview (len / 2, sourcesAt (len / 2)));
+        const auto end = modulation::withShares (base, slots.preview (len, sourcesAt (len)));
+        float bend = 0.0f;
+        for (int t = 0; t < modulation::kNumTargets; ++t)
+            if (moved[t] || lastShares[(size_t) t] != 0.0f)
+            {
+                const auto target = (modulation::Target) t;
+                bend = std::max (bend, std::abs (asMoved (middle, target) - 0.5f * (asMoved (heard, target) + asMoved (end, target))));
+            }
+        if (bend <= kControlTolerance)
+            break;
+    }
+    return std::max (1, len);
 }
 
 void AudioEngine::modulateSubBlock (int offset, int len, const juce::AudioBuffer<float>& input, int nch) noexcept
@@ -328,13 +404,9 @@ void AudioEngine::modulateSubBlock (int offset, int len, const juce::AudioBuffer
     shownLfo[1].store (values.lfo2, std::memory_order_relaxed);
     shownEnvelope.store (values.envelope, std::memory_order_relaxed);
 
-    EngineSettings base = playing;
-    for (int t = 0; t < modulation::kNumTargets; ++t)
-    {
-        const float glided = baseGlides[(size_t) t].value();
-        modulation::valueOf (base, (modulation::Target) t) = modulation::targets[t].octaves ? std::exp2 (glided) : glided;
-    }
-    heard = modulation::withShares (base, slots.advance (len, values));
+    const auto base = baseSettings();
+    lastShares = slots.advance (len, values);
+    heard = modulation::withShares (base, lastShares);
 }
 
 void AudioEngine::moveBaseGlides (int len) noexcept

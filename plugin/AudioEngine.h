@@ -45,8 +45,13 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                   const modulation::Transport& transport = {}) noexcept;
 
-    // While modulation runs, the controls move every this many samples, in straight lines.
-    static constexpr int kControlStep = 16;
+    // While modulation runs, the controls move in straight lines between control steps: as long
+    // as the longest, halved (down to the shortest) until the slots' moves (shares of their
+    // targets' ranges) bend from that line by no more than the tolerance. A slow sine takes long
+    // steps, a square's edge or a slot fading in short ones. The follower, known only once its
+    // samples have passed, moves on steps of at most kFollowerStep.
+    static constexpr int kLongestControlStep = 64, kShortestControlStep = 4, kFollowerStep = 32;
+    static constexpr float kControlTolerance = 2.0e-4f;
     // The sources' last values (the audio thread writes them), for the editor.
     modulation::SourceValues sourceValues() const noexcept
     {
@@ -82,6 +87,8 @@ private:
     // Modulation: the glides of the host's values, so that a jump of one still glides while
     // modulation moves it; the sources at a point of the block; the settings heard next.
     void startModulation() noexcept;
+    EngineSettings baseSettings() const noexcept;
+    int controlStepLength (int offset, int longest) const noexcept;
     void modulateSubBlock (int offset, int len, const juce::AudioBuffer<float>& input, int nch) noexcept;
     void moveBaseGlides (int len) noexcept;
     BandOversampler& harmonicsOversampler() noexcept { return *harmonicsOversamplers[(size_t) oversamplingSwitch.active()]; }
@@ -98,6 +105,7 @@ private:
     modulation::EnvelopeFollower follower;
     std::array<Glide, modulation::kNumTargets> baseGlides;
     modulation::SmoothedSlots slots;
+    modulation::Shares lastShares {}; // where the last control step ended
     std::array<std::atomic<float>, 2> shownLfo {};
     std::atomic<float> shownEnvelope { 0.0f };
     double rate = 48000.0;

@@ -82,6 +82,8 @@ public:
     // modulation's values, already smooth, one control step apart.
     void followTo (SplitFrequencies splits, int samples) noexcept
     {
+        if (splits.low == targetHz.low && splits.high == targetHz.high && ! glide.isRunning())
+            return; // standing still (modulation moves other controls): the cheaper filters stay
         following = true;
         glide.prepare (std::max (1, (samples + kGlideStep - 1) / kGlideStep), 1, true);
         targetHz = splits;

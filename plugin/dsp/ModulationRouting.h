@@ -171,6 +171,28 @@ public:
         return share;
     }
 
+    // What advance() would give, leaving the slots as they are.
+    Shares preview (int samples, const SourceValues& values) const noexcept
+    {
+        auto copy = *this;
+        return copy.advance (samples, values);
+    }
+
+    // How far a source moves its targets at most: the sum of the shares of the slots it drives
+    // (those on their way out included), per unit of the source.
+    float reachOf (Source source) const noexcept
+    {
+        float reach = 0.0f;
+        for (const auto& s : state)
+        {
+            if (s.now.source == source)
+                reach += std::abs (s.amount.value()) / 100.0f;
+            if (s.fade.isRunning() && s.before.source == source)
+                reach += std::abs (s.before.amountPercent) / 100.0f;
+        }
+        return reach;
+    }
+
     // Whether anything of the slots is still heard (or on its way out).
     bool anyHeard() const noexcept
     {
