@@ -512,6 +512,8 @@ TEST_F (RenderTool, ListShowsEveryParameter)
     EXPECT_TRUE (out.str().find ("0 to 24 in steps of 0.1") != std::string::npos);
     EXPECT_TRUE (out.str().find ("Triode | Pentode | Tape") != std::string::npos);
     EXPECT_TRUE (out.str().find ("1000 to 16000, in octaves") != std::string::npos) << out.str();
+    EXPECT_TRUE (out.str().find ("Off | LFO 1 | LFO 2 | Envelope    Off") != std::string::npos) << out.str();
+    EXPECT_TRUE (out.str().find ("| 2 bars | 4 bars | 8 bars  (default Off)\n") != std::string::npos) << out.str();
 }
 
 // A disk that fills up during the write: the tool fails with one line and removes its partial
@@ -674,4 +676,46 @@ TEST_F (RenderTool, OversamplingIsChosenAndItsLatencyReported)
     EXPECT_EQ ((int) json[0]["latency_samples"], latency16);
     const auto b = readAudio (dir.getChildFile ("b.wav"));
     EXPECT_EQ (b.channels[0], a.channels[0]);
+}
+
+// With --bpm the transport plays from bar 1, as in a host: an LFO synced to quarter notes repeats
+// every beat of that tempo (the input repeating with it), whatever the block size, and choices
+// are set by their names. The controls move in straight lines between control steps, which the
+// host's blocks cut: "the same" is within 60 dB of the peak.
+TEST_F (RenderTool, BpmPlaysTheSongSoSyncedLfosFollowItsTempo)
+{
+    constexpr int rate = 48000;
+    const auto tone = sines ({ 150.0 }, 0.4, rate, 2 * rate); // a whole number of cycles in a beat at 120 and at 90 bpm
+    const auto in = writeAudio ("tone.wav", { tone, tone }, rate).getFullPathName().toStdString();
+    auto renderAt = [&] (const char* bpm, const char* block)
+    {
+        const auto output = path (juce::String ("out-") + bpm + "-" + block + ".wav");
+        EXPECT_EQ (render ({ in, output, "--set", "drive=12", "--set", "mod1source=LFO 1", "--set", "mod1target=Drive",
+                             "--set", "mod1amount=60", "--set", "lfo1sync=1/4", "--bpm", bpm, "--block", block }), 0) << err.str();
+        return readAudio (juce::File (output)).channels[0];
+    };
+    // The largest difference between two stretches (after the slots' fade-in), against the peak.
+    auto unlike = [] (const std::vector<float>& a, const std::vector<float>& b, int lag)
+    {
+        float most = 0.0f, peak = 0.0f;
+        for (size_t i = (size_t) rate / 4; i + (size_t) lag < a.size() && i + (size_t) lag < b.size(); ++i)
+        {
+            most = std::max (most, std::abs (a[i] - b[i + (size_t) lag]));
+            peak = std::max (peak, std::abs (a[i]));
+        }
+        return most / std::max (peak, 1.0e-9f);
+    };
+    const auto at120 = renderAt ("120", "512");
+    EXPECT_LT (unlike (at120, at120, rate / 2), 1.0e-3f) << "a beat at 120 bpm is half a second";
+    EXPECT_GT (unlike (at120, at120, rate / 3), 0.1f) << "the LFO moves the sound at all";
+    const auto at90 = renderAt ("90", "512");
+    EXPECT_LT (unlike (at90, at90, rate * 2 / 3), 1.0e-3f);
+    EXPECT_GT (unlike (at90, at90, rate / 2), 0.1f);
+    EXPECT_LT (unlike (at120, renderAt ("120", "37"), 0), 1.0e-3f) << "the song position, not the blocks, sets the LFO";
+
+    expectEachFails ({
+        { { in, path ("x.wav"), "--bpm", "0" }, 2, "--bpm takes a tempo from 20 to 999" },
+        { { in, path ("x.wav"), "--bpm", "fast" }, 2, "--bpm takes a tempo from 20 to 999" },
+        { { in, path ("x.wav"), "--bpm", "1.2.3" }, 2, "--bpm takes a tempo" },
+    });
 }

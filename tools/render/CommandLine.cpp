@@ -8,7 +8,7 @@ const char* const usage =
     "       vuruvidad-render --list | --list-presets\n"
     "       vuruvidad-render [--state SESSION.bin] [--preset NAME|FILE] [--set ID=VALUE ...] --save-preset FILE\n"
     "options: --set ID=VALUE ... --state SESSION.bin --save-state SESSION.bin --preset NAME|FILE\n"
-    "         --save-preset FILE.vxpreset --bits 16|24|32f --block N --no-trim --json\n"
+    "         --save-preset FILE.vxpreset --bits 16|24|32f --block N --bpm TEMPO --no-trim --json\n"
     "         --snapshot EDITOR.png (one input only)";
 
 juce::File fileArgument (const std::string& path)
@@ -35,7 +35,7 @@ std::variant<Options, UsageError> parseArguments (const std::vector<std::string>
     Options o;
     std::vector<std::string> positional;
     static const std::vector<std::string> withValue { "--set", "--state", "--save-state", "--block", "--snapshot",
-                                                      "--out-dir", "--format", "--jobs", "--bits", "--preset", "--save-preset" };
+                                                      "--out-dir", "--format", "--jobs", "--bits", "--preset", "--save-preset", "--bpm" };
     for (size_t i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
@@ -68,6 +68,15 @@ std::variant<Options, UsageError> parseArguments (const std::vector<std::string>
             if (! n)
                 return UsageError { "--block takes a whole number from 1 to 65536, got '" + v + "'" };
             o.blockSize = *n;
+        }
+        else if (a == "--bpm")
+        {
+            // A decimal point or comma; the tempo hosts offer.
+            const auto t = juce::String (v).replaceCharacter (',', '.');
+            const double bpm = t.getDoubleValue();
+            if (t.isEmpty() || ! t.containsOnly ("0123456789.") || t.indexOfChar ('.') != t.lastIndexOfChar ('.') || bpm < 20.0 || bpm > 999.0)
+                return UsageError { "--bpm takes a tempo from 20 to 999 beats a minute, got '" + v + "'" };
+            o.bpm = bpm;
         }
         else if (a == "--jobs")
         {

@@ -27,6 +27,7 @@ struct Options
     juce::File presetOut;               // --save-preset
     std::vector<std::pair<juce::String, juce::String>> settings;
     int blockSize = 512;
+    std::optional<double> bpm;          // --bpm: the transport plays from bar 1 at this tempo
     int jobs = 0;                       // 0: one per core
     bool trim = true;
     bool json = false;

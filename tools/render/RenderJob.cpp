@@ -138,6 +138,37 @@ std::optional<std::string> Settings::applyTo (HarmonicsProcessor& processor) con
     return std::nullopt;
 }
 
+namespace
+{
+// A host's transport playing from the song's start in 4/4 at one tempo; the block at input frame
+// `pos` stands `pos` frames into the song.
+class SongTransport final : public juce::AudioPlayHead
+{
+public:
+    SongTransport (double sampleRate, double tempo) : rate (sampleRate), bpm (tempo) {}
+    void at (int64_t frame) noexcept { position = frame; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / rate);
+        const double quarters = (double) position / rate * bpm / 60.0;
+        info.setPpqPosition (quarters);
+        info.setPpqPositionOfLastBarStart (std::floor (quarters / 4.0) * 4.0);
+        info.setBarCount ((int64_t) (quarters / 4.0));
+        return info;
+    }
+
+private:
+    double rate, bpm;
+    int64_t position = 0;
+};
+} // namespace
+
 FileResult renderFile (const FileJob& job, const Settings& settings, const std::function<void (int64_t)>& advanced)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -173,6 +204,10 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
     r.format = (width == SampleWidth::none ? std::string() : describe (width) + " ") + job.type.name;
 
     HarmonicsProcessor processor;
+    // As a host's transport plays from bar 1, so that tempo-synced LFOs render as in a song.
+    SongTransport song (rate, job.bpm.value_or (120.0));
+    if (job.bpm)
+        processor.setPlayHead (&song);
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -239,6 +274,7 @@ FileResult renderFile (const FileJob& job, const Settings& settings, const std::
                 }
         for (int c = 0; c < channels; ++c)
             r.peakIn = std::max (r.peakIn, audio.getMagnitude (c, 0, n));
+        song.at (pos);
         processor.processBlock (audio, midi);
 
         // Output frame pos + i belongs at output index pos + i - skip.

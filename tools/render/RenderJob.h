@@ -38,6 +38,7 @@ struct FileJob
     FileType type;                       // from the output's extension
     std::optional<SampleWidth> bits;     // asked for; otherwise the input's
     int blockSize = 512;
+    std::optional<double> bpm;           // when set, the host's transport plays from bar 1 in 4/4
     bool trim = true;
     juce::File snapshot;                 // when set, the editor is open during the render
 };

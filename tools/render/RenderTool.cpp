@@ -197,8 +197,11 @@ void listParameters (std::ostream& out)
                 values << ", in octaves"; // the geometric middle halfway across
             defaultText = juce::String (def);
         }
-        out << std::setw (14) << param->getParameterID() << std::setw (21) << param->getName (100) << std::setw (34)
-            << values << std::setw (9) << defaultText << param->getLabel() << "\n";
+        out << std::setw (14) << param->getParameterID() << std::setw (21) << param->getName (100);
+        if (values.length() >= 34) // a long list of choices, its default named after it
+            out << values << "  (default " << defaultText << ")\n";
+        else
+            out << std::setw (34) << values << std::setw (9) << defaultText << param->getLabel() << "\n";
     }
 }
 
@@ -308,6 +311,7 @@ int run (const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         job.output = output;
         job.bits = o.bits;
         job.blockSize = o.blockSize;
+        job.bpm = o.bpm;
         job.trim = o.trim;
         job.snapshot = o.snapshot;
         jobs.push_back (job);
