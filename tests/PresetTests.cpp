@@ -266,6 +266,79 @@ TEST (Presets, BandControlPresetsOnTheDemo)
     }
 }
 
+// The presets made for modulation move what their names say on the demo (120 bpm; with the
+// transport stopped their LFOs run from the first sample at that tempo), against the same preset
+// with every slot's amount at 0: a tempo LFO's difference is loudest where the LFO is furthest
+// out (a quarter into its cycle) and quietest where it crosses the middle;
+// the follower's on the drums' hits; the two-bar rise's at the start and end of its cycle, not
+// halfway, where it crosses the preset's own split.
+TEST (Presets, ModulationPresetsMoveWhatTheirNamesSay)
+{
+    const auto demo = makeDemoSignal (4.0);
+    const std::vector<std::vector<float>> drums { { demo.getReadPointer (0), demo.getReadPointer (0) + demo.getNumSamples() },
+                                                  { demo.getReadPointer (1), demo.getReadPointer (1) + demo.getNumSamples() } };
+    // The LFOs' movements heard on a steady chord, where the drums' own rhythm cannot pass for them.
+    const auto chord = sines ({ 55.0, 110.0, 330.0, 1375.0, 4400.0 }, 0.12, kDemoRate, demo.getNumSamples());
+    const std::vector<std::vector<float>> steady { chord, chord };
+    HarmonicsProcessor names;
+    const auto& bank = names.presets.factoryBank();
+    enum class Movement { tempo, hits, rise };
+    struct Promise
+    {
+        const char* name;
+        Movement movement;
+        double cycleSeconds;
+    };
+    for (const auto& promise : { Promise { "Tempo Pump Drive", Movement::tempo, 0.5 }, Promise { "Bass Wobble Grit", Movement::tempo, 0.25 },
+                                 Promise { "Hit Air Opener", Movement::hits, 0.5 }, Promise { "Sweeping Split Build", Movement::rise, 4.0 } })
+    {
+        SCOPED_TRACE (promise.name);
+        const auto found = std::find_if (bank.begin(), bank.end(), [&] (const Preset& p) { return p.name == promise.name; });
+        ASSERT_NE (found, bank.end());
+        EXPECT_TRUE (found->description.contains ("LFO") || found->description.contains ("follower"));
+        auto still = *found;
+        for (auto* id : ids::modAmount)
+            still.values[(size_t) parameterIndex (id)] = 0.0f;
+        auto render = [&] (const Preset& chosen)
+        {
+            auto p = makeProcessor ({}, kDemoRate, 512);
+            p->presets.apply (chosen);
+            return process (*p, promise.movement == Movement::hits ? drums : steady, 512);
+        };
+        const auto moving = render (*found), standing = render (still);
+        // The difference's power over the parts of the cycle [from, to), in cycles.
+        auto power = [&] (double from, double to)
+        {
+            double sum = 0.0;
+            int count = 0;
+            for (size_t i = (size_t) kDemoRate / 4; i < moving[0].size(); ++i)
+            {
+                const double at = std::fmod ((double) i / kDemoRate, promise.cycleSeconds) / promise.cycleSeconds;
+                if (at >= from && at < to)
+                    sum += std::pow ((double) moving[0][i] - standing[0][i], 2.0), ++count;
+            }
+            return sum / std::max (count, 1);
+        };
+        auto db = [] (double a, double b) { return 10.0 * std::log10 (a / std::max (b, 1.0e-30)); };
+        switch (promise.movement)
+        {
+            case Movement::tempo:
+            {
+                // (Below the middle the control meets the end of its range: only the upper half tells.)
+                EXPECT_GT (db (power (0.1875, 0.3125), power (0.0, 0.0625) + power (0.4375, 0.5625)), 6.0);
+                break;
+            }
+            case Movement::hits:
+                EXPECT_GT (db (power (0.0, 0.06), power (0.3, 1.0)), 6.0);
+                break;
+            case Movement::rise:
+                EXPECT_GT (db (power (0.05, 0.2), power (0.45, 0.55)), 6.0);
+                EXPECT_GT (db (power (0.8, 0.95), power (0.45, 0.55)), 6.0);
+                break;
+        }
+    }
+}
+
 TEST (Presets, ModifiedMarkerAndPreviousSessions)
 {
     HarmonicsProcessor p;
@@ -796,6 +869,33 @@ TEST (Presets, DescriptionsNameTheirOwnValues)
                     EXPECT_FLOAT_EQ (held, control.neutral) << bandNames[b] << " " << control.control << " is moved but not named";
                 }
             }
+        }
+        // Modulation: "moves Drive by 40 %", "raises by up to 80 %" (the control named just
+        // before), "on 1/4 notes", "over 2 bars": every slot in use is named, as it is.
+        int slotsNamed = 0, slotsInUse = 0;
+        for (int slot = 0; slot < ids::numSlots; ++slot)
+            slotsInUse += value (ids::modSource[slot]) != 0.0f && value (ids::modAmount[slot]) != 0.0f;
+        const std::regex moves (R"((Drive|Low Split|High Split|(Low|Mid|High) (Level|Mix|Dynamics)|Low|Mid|High|Mix)\b[^:]*? (moves|raises|sweeps)( \w+)*? by (up to )?(\d+) %)");
+        const std::regex moved (R"((moves|raises|sweeps) (Drive|Low Split|High Split|(Low|Mid|High) (Level|Mix|Dynamics)|Low|Mid|High|Mix) (\w+ )*?by (up to )?(\d+) %)");
+        auto slotMoving = [&] (const std::string& target, float amount)
+        {
+            for (int slot = 0; slot < ids::numSlots; ++slot)
+                if (value (ids::modSource[slot]) != 0.0f && target == modulation::targets[(int) value (ids::modTarget[slot])].name
+                    && value (ids::modAmount[slot]) == amount)
+                    return true;
+            return false;
+        };
+        if (std::regex_search (text, m, moved))
+            slotsNamed += slotMoving (m[2].str(), number (m[7])) ? 1 : (ADD_FAILURE() << "no slot moves " << m[2] << " by " << m[7], 0);
+        else if (std::regex_search (text, m, moves))
+            slotsNamed += slotMoving (m[1].str(), number (m[7])) ? 1 : (ADD_FAILURE() << "no slot moves " << m[1] << " by " << m[7], 0);
+        EXPECT_EQ (slotsNamed, slotsInUse) << "every slot in use is named";
+        claims += slotsNamed;
+        if (std::regex_search (text, m, std::regex (R"((LFO [12])\b[^:]*? (on (1/\d+) notes|over (\d+ bars)))")))
+        {
+            const int lfo = m[1].str() == "LFO 1" ? 0 : 1;
+            const auto sync = m[3].matched ? m[3].str() : m[4].str();
+            EXPECT_STREQ (modulation::noteLengths[(size_t) value (ids::lfoSync[lfo])].name, sync.c_str()) << m[1];
         }
         if (preset.name != "Default")
         {

@@ -35,6 +35,21 @@ struct FactoryEntry
 constexpr float triode = 0, pentode = 1, tape = 2;
 constexpr float off = (float) choices::bandOff, on = 1.0f, free = (float) choices::free;
 constexpr float midOnly = (float) choices::midOnly, sideOnly = (float) choices::sideOnly;
+// Modulation's choices: sources, targets, shapes and note lengths by their table's order.
+constexpr float lfo1 = (float) modulation::Source::lfo1, lfo2 = (float) modulation::Source::lfo2,
+                envelope = (float) modulation::Source::envelope;
+constexpr float targetDrive = (float) modulation::Target::drive, targetLow = (float) modulation::Target::lowAmount,
+                targetHighMix = (float) modulation::Target::highMix, targetLowSplit = (float) modulation::Target::lowSplit;
+constexpr float triangleShape = (float) modulation::Shape::triangle, sawUpShape = (float) modulation::Shape::sawUp;
+float noteLength (const char* name)
+{
+    for (int i = 0; i < modulation::kNumNoteLengths; ++i)
+        if (std::strcmp (modulation::noteLengths[(size_t) i].name, name) == 0)
+            return (float) i;
+    jassertfalse;
+    return 0.0f;
+}
+const float quarterNote = noteLength ("1/4"), eighthNote = noteLength ("1/8"), twoBars = noteLength ("2 bars");
 
 const std::vector<FactoryEntry>& factoryEntries()
 {
@@ -95,6 +110,19 @@ const std::vector<FactoryEntry>& factoryEntries()
             { highdynamics, -60 }, { match, on } } },
         { "Air Lift", "Triode sheen above 7 kHz blended in by High Mix 70 % and lifted by High Level +2 dB, the lows and mids untouched.",
           { { drive, 8 }, { high, 150 }, { lowbyp, off }, { midbyp, off }, { highsplit, 7000 }, { highlevel, 2 }, { highmix, 70 } } },
+        // Added with modulation: each moves a control over time, as its name says.
+        { "Tempo Pump Drive", "Tape drive that breathes with the tempo: LFO 1, a sine on 1/4 notes, moves Drive by 40 % of its range, level-matched.",
+          { { drive, 10 }, { lowmode, tape }, { midmode, tape }, { highmode, tape }, { low, 120 }, { mid, 100 }, { high, 80 }, { match, on },
+            { lfo1sync, quarterNote }, { modSource[0], lfo1 }, { modTarget[0], targetDrive }, { modAmount[0], 40 } } },
+        { "Hit Air Opener", "Air that opens on every hit: High Mix 20 %, which the envelope follower on the input raises by up to 80 %, Triode above 6 kHz only.",
+          { { drive, 8 }, { high, 150 }, { lowbyp, off }, { midbyp, off }, { highsplit, 6000 }, { highmix, 20 },
+            { envattack, 1 }, { envrelease, 120 }, { envgain, 6 }, { modSource[0], envelope }, { modTarget[0], targetHighMix }, { modAmount[0], 80 } } },
+        { "Bass Wobble Grit", "Pentode grit under 150 Hz that wobbles on 1/8 notes: LFO 1, a triangle, moves Low by 50 % of its range, level-matched.",
+          { { drive, 12 }, { lowmode, pentode }, { low, 120 }, { midbyp, off }, { highbyp, off }, { lowsplit, 150 }, { match, on },
+            { lfo1shape, triangleShape }, { lfo1sync, eighthNote }, { modSource[0], lfo1 }, { modTarget[0], targetLow }, { modAmount[0], 50 } } },
+        { "Sweeping Split Build", "A build for a whole mix: LFO 2 rises over 2 bars and sweeps Low Split upwards by 50 % of its range, Tape below it, level-matched.",
+          { { drive, 12 }, { lowmode, tape }, { low, 150 }, { mid, 60 }, { high, 40 }, { lowsplit, 80 }, { match, on },
+            { lfo2shape, sawUpShape }, { lfo2sync, twoBars }, { modSource[0], lfo2 }, { modTarget[0], targetLowSplit }, { modAmount[0], 50 } } },
     };
     return entries;
 }
