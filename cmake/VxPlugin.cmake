@@ -77,6 +77,7 @@ set(VX_PRODUCT_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/editor/HarmonicsEditor.cpp
     ${CMAKE_SOURCE_DIR}/plugin/editor/PresetBar.cpp
     ${CMAKE_SOURCE_DIR}/plugin/editor/HistoryBar.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/editor/ModulationPanel.cpp
     ${CMAKE_SOURCE_DIR}/plugin/editor/EditorAssembly.cpp
     ${CMAKE_SOURCE_DIR}/framework/Look.cpp
     ${CMAKE_SOURCE_DIR}/framework/Menus.cpp

@@ -24,7 +24,7 @@ ChoiceChip::ChoiceChip (juce::AudioParameterChoice& p, std::function<juce::Strin
                       shown = juce::jlimit (0, shortNames.size() - 1, juce::roundToInt (value));
                       setButtonText (shortNames[shown]);
                       setToggleState (shown != 0, juce::dontSendNotification);
-                      setTooltip (parameter.getName (100) + ": " + parameter.getCurrentValueAsText() + " (click for the next, right-click for all)");
+                      updateTooltip();
                   })
 {
     setColour (juce::TextButton::buttonColourId, kPanel);
@@ -33,6 +33,18 @@ ChoiceChip::ChoiceChip (juce::AudioParameterChoice& p, std::function<juce::Strin
     setColour (juce::TextButton::textColourOnId, kCyan);
     onClick = [this] { choose ((shown + 1) % shortNames.size()); };
     attachment.sendInitialUpdate();
+}
+
+void ChoiceChip::setClickOpensMenu (bool opens)
+{
+    clickOpensMenu = opens;
+    updateTooltip();
+}
+
+void ChoiceChip::updateTooltip()
+{
+    setTooltip (parameter.getName (100) + ": " + parameter.getCurrentValueAsText()
+                + (clickOpensMenu ? " (click for the choices)" : " (click for the next, right-click for all)"));
 }
 
 void ChoiceChip::choose (int index)
@@ -50,7 +62,7 @@ juce::PopupMenu ChoiceChip::menu() const
 
 void ChoiceChip::mouseDown (const juce::MouseEvent& e)
 {
-    if (! (e.mods.isPopupMenu() || e.mods.isCommandDown()))
+    if (! (e.mods.isPopupMenu() || e.mods.isCommandDown() || (clickOpensMenu && e.mods.isLeftButtonDown())))
     {
         juce::TextButton::mouseDown (e);
         return;

@@ -15,15 +15,20 @@ public:
     ChoiceChip (juce::AudioParameterChoice& parameter, std::function<juce::String (const juce::String&)> shortForm = {});
 
     int choice() const noexcept { return shown; }
+    // For a long list: a click opens the menu too, instead of stepping through the choices.
+    void setClickOpensMenu (bool opens);
     void choose (int index);
     juce::PopupMenu menu() const;
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
+    void updateTooltip();
+
     juce::AudioParameterChoice& parameter;
     const juce::StringArray shortNames;
     juce::ParameterAttachment attachment;
     int shown = 0;
+    bool clickOpensMenu = false;
 };
 
 } // namespace vx

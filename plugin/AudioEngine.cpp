@@ -119,12 +119,32 @@ void AudioEngine::process (juce::AudioBuffer<float>& buffer, const EngineSetting
                 moveBaseGlides (len);
         }
 
+    if (taps != nullptr)
+    {
+        taps->writeOutputAndPublish (buffer);
+        taps->modulationRunning.store (modulating, std::memory_order_relaxed);
+        // The LFOs where the block ends, used or not (the editor draws them moving); the
+        // follower runs only while a slot is in use.
+        const auto& m = playing.modulation;
+        const float sources[] = { lfos[0].valueAt (m.lfos[0], transport, (double) n / rate), lfos[1].valueAt (m.lfos[1], transport, (double) n / rate),
+                                  modulating ? lastSources.envelope : 0.0f };
+        for (size_t s = 0; s < 3; ++s)
+            taps->modulationSources[s].store (sources[s], std::memory_order_relaxed);
+        for (size_t l = 0; l < 2; ++l)
+        {
+            const double cycles = lfos[l].cyclesAt (m.lfos[l], transport, (double) n / rate);
+            taps->lfoPhases[l].store ((float) (cycles - std::floor (cycles)), std::memory_order_relaxed);
+        }
+        if (modulating)
+        {
+            for (int t = 0; t < modulation::kNumTargets; ++t)
+                taps->modulatedValues[(size_t) t].store (modulation::valueOf (heard, (modulation::Target) t), std::memory_order_relaxed);
+        }
+    }
+
     const double seconds = (double) n / rate;
     for (size_t l = 0; l < lfos.size(); ++l)
         lfos[l].advance (playing.modulation.lfos[l], transport, seconds);
-
-    if (taps != nullptr)
-        taps->writeOutputAndPublish (buffer);
 
     for (int c = 2; c < numChannels; ++c)
         buffer.clear (c, 0, n);
@@ -400,9 +420,7 @@ void AudioEngine::modulateSubBlock (int offset, int len, const juce::AudioBuffer
     const double at = (double) (offset + len) / rate;
     const modulation::SourceValues values { lfos[0].valueAt (m.lfos[0], transport, at), lfos[1].valueAt (m.lfos[1], transport, at),
                                             follower.value (m.gainDb) };
-    shownLfo[0].store (values.lfo1, std::memory_order_relaxed);
-    shownLfo[1].store (values.lfo2, std::memory_order_relaxed);
-    shownEnvelope.store (values.envelope, std::memory_order_relaxed);
+    lastSources = values;
 
     const auto base = baseSettings();
     lastShares = slots.advance (len, values);

@@ -52,12 +52,6 @@ public:
     // samples have passed, moves on steps of at most kFollowerStep.
     static constexpr int kLongestControlStep = 64, kShortestControlStep = 4, kFollowerStep = 32;
     static constexpr float kControlTolerance = 2.0e-4f;
-    // The sources' last values (the audio thread writes them), for the editor.
-    modulation::SourceValues sourceValues() const noexcept
-    {
-        return { shownLfo[0].load (std::memory_order_relaxed), shownLfo[1].load (std::memory_order_relaxed),
-                 shownEnvelope.load (std::memory_order_relaxed) };
-    }
 
     // The rate prepare() settled on.
     double sampleRate() const noexcept { return rate; }
@@ -106,8 +100,7 @@ private:
     std::array<Glide, modulation::kNumTargets> baseGlides;
     modulation::SmoothedSlots slots;
     modulation::Shares lastShares {}; // where the last control step ended
-    std::array<std::atomic<float>, 2> shownLfo {};
-    std::atomic<float> shownEnvelope { 0.0f };
+    modulation::SourceValues lastSources {};
     double rate = 48000.0;
 
     int maxBlockSize = 512;

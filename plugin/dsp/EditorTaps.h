@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/EngineSettings.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -29,6 +31,13 @@ public:
     std::atomic<int> graphReaders { 0 };
     std::array<std::atomic<float>, kNumBands> bandLevelDb;
     std::atomic<double> currentSampleRate { 48000.0 };
+
+    // Modulation as it plays, once a block: whether it runs, the sources (LFO 1 and 2 in
+    // [-1, 1], the follower in [0, 1]) and each target's value as modulated.
+    std::atomic<bool> modulationRunning { false };
+    std::array<std::atomic<float>, 3> modulationSources {};
+    std::array<std::atomic<float>, 2> lfoPhases {}; // where each LFO stands in its cycle, 0 to 1
+    std::array<std::atomic<float>, modulation::kNumTargets> modulatedValues {};
 
     bool graphIsOpen() const noexcept { return graphReaders.load (std::memory_order_relaxed) > 0; }
 

@@ -1,6 +1,7 @@
 #include "HarmonicsEditor.h"
 
 #include "framework/Fonts.h"
+#include "framework/Look.h"
 #include "framework/Menus.h"
 #include "framework/Palette.h"
 
@@ -24,7 +25,7 @@ juce::AudioParameterChoice& HarmonicsEditor::choiceParameter (const char* id) co
 }
 
 HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
-    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p.taps, p.parameters), presetBar (p.presets, p.history), historyBar (p.comparison, p.history)
+    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p.taps, p.parameters), presetBar (p.presets, p.history), historyBar (p.comparison, p.history), modulationPanel (p)
 {
     addAndMakeVisible (*editor);
     addAndMakeVisible (graph);
@@ -32,6 +33,15 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     addAndMakeVisible (presetBar);
     historyBar.setLookAndFeel (&editor->getLookAndFeel());
     addAndMakeVisible (historyBar);
+    modulationPanel.setLook (&editor->getLookAndFeel());
+    addAndMakeVisible (modulationPanel);
+    modulationPanel.onMovement = [this]
+    {
+        for (int t = 0; t < modulation::kNumTargets; ++t)
+            if (const auto area = targetBounds ((modulation::Target) t); ! area.isEmpty())
+                if (modulatedSpan (processor.parameters, (modulation::Target) t))
+                    repaint (area.expanded (8));
+    };
 
     // The generic editor's knobs, in layout order.
     size_t found = 0;
@@ -140,7 +150,7 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     for (auto* param : { modeParams[0], modeParams[1], modeParams[2], linkParam, deltaParam })
         if (param != nullptr)
             buttonAttachments.push_back (std::make_unique<juce::ParameterAttachment> (*param, [this] (float) { refresh(); }));
-    setSize (editor->getWidth(), editor->getHeight() + kGraphHeight);
+    setSize (editor->getWidth(), editor->getHeight() + kGraphHeight + ModulationPanel::kHeight);
     refresh();
     startTimer (66);
 }
@@ -151,6 +161,7 @@ HarmonicsEditor::~HarmonicsEditor()
         button->setLookAndFeel (nullptr);
     presetBar.setLookAndFeel (nullptr);
     historyBar.setLookAndFeel (nullptr);
+    modulationPanel.setLook (nullptr);
     for (auto& button : stereoButtons)
         button->setLookAndFeel (nullptr);
     oversamplingButton->setLookAndFeel (nullptr);
@@ -182,12 +193,158 @@ void HarmonicsEditor::paintOverChildren (juce::Graphics& g)
     for (int b = 0; b < 3; ++b)
         if (const auto outline = getBandHeaderOutline (b); ! outline.isEmpty())
             g.drawRoundedRectangle (outline, outline.getHeight() * 0.5f, 1.0f);
+    paintModulation (g);
+}
+
+//==============================================================================
+juce::Slider* HarmonicsEditor::controlOf (modulation::Target target) const
+{
+    using modulation::Target;
+    switch (target)
+    {
+        case Target::drive:      return knobs[0];
+        case Target::lowAmount:  return knobs[1];
+        case Target::midAmount:  return knobs[2];
+        case Target::highAmount: return knobs[3];
+        case Target::mix:        return knobs[4];
+        case Target::lowSplit:
+        case Target::highSplit:  return nullptr;
+        // Each band's Level, Mix and Dynamics, in the graph: the targets run Low, Mid, High for each.
+        case Target::lowLevel: case Target::midLevel: case Target::highLevel:
+        case Target::lowMix: case Target::midMix: case Target::highMix:
+        case Target::lowDynamics: case Target::midDynamics: case Target::highDynamics:
+        {
+            const int index = (int) target - (int) Target::lowLevel;
+            return &const_cast<HarmonicsGraph&> (graph).getBandControl (index % 3, index / 3);
+        }
+    }
+    return nullptr;
+}
+
+juce::Rectangle<int> HarmonicsEditor::targetBounds (modulation::Target target) const
+{
+    auto* control = controlOf (target);
+    if (control == nullptr || ! control->isVisible())
+        return {};
+    return getLocalArea (control->getParentComponent(), control->getBounds());
+}
+
+std::optional<modulation::Target> HarmonicsEditor::targetAt (juce::Point<int> position) const
+{
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+        if (targetBounds ((modulation::Target) t).expanded (2).contains (position))
+            return (modulation::Target) t;
+    const auto inGraph = graph.getLocalPoint (this, position);
+    if (graph.getLocalBounds().contains (inGraph) && graph.plotArea().contains (inGraph.toFloat()))
+        if (const int split = graph.splitNear ((float) inGraph.x); split >= 0)
+            return split == 0 ? modulation::Target::lowSplit : modulation::Target::highSplit;
+    return std::nullopt;
+}
+
+bool HarmonicsEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    return sourceOfDrag (details.description).has_value();
+}
+
+void HarmonicsEditor::itemDragMove (const SourceDetails& details)
+{
+    const auto over = targetAt (details.localPosition);
+    if (over == dropTarget)
+        return;
+    dropTarget = over;
+    repaint();
+}
+
+void HarmonicsEditor::itemDragExit (const SourceDetails&)
+{
+    dropTarget.reset();
+    repaint();
+}
+
+void HarmonicsEditor::itemDropped (const SourceDetails& details)
+{
+    dropTarget.reset();
+    repaint();
+    const auto source = sourceOfDrag (details.description);
+    const auto target = targetAt (details.localPosition);
+    if (source && target)
+        assignSource (processor, *source, *target);
+}
+
+// Each modulated control: the span its slots move it over, and a dot where it plays now; the
+// control a dragged source is over, outlined.
+void HarmonicsEditor::paintModulation (juce::Graphics& g)
+{
+    const bool running = processor.taps.modulationRunning.load (std::memory_order_relaxed);
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+    {
+        const auto target = (modulation::Target) t;
+        auto* control = controlOf (target);
+        const auto area = targetBounds (target);
+        if (control == nullptr || area.isEmpty())
+            continue;
+        const auto span = modulatedSpan (processor.parameters, target);
+        if (! span)
+            continue;
+        const float now = processor.taps.modulatedValues[(size_t) t].load (std::memory_order_relaxed);
+        const auto proportion = [control] (float value)
+        {
+            return (float) juce::jlimit (0.0, 1.0, control->valueToProportionOfLength (juce::jlimit (control->getMinimum(), control->getMaximum(), (double) value)));
+        };
+        g.setColour (kModulationColour);
+        if (dynamic_cast<vx::ValueChip*> (control) == nullptr) // a knob (the chips drag like knobs too)
+        {
+            const auto layout = control->getLookAndFeel().getSliderLayout (*control);
+            const auto inside = getLocalArea (control, layout.sliderBounds).toFloat();
+            const auto k = vx::KnobGeometry::forBounds (inside.getX(), inside.getY(), inside.getWidth(), inside.getHeight());
+            const auto rotary = control->getRotaryParameters();
+            const auto angleOf = [&] (float value) { return rotary.startAngleRadians + proportion (value) * (rotary.endAngleRadians - rotary.startAngleRadians); };
+            const float radius = k.arc + 5.5f;
+            juce::Path arc;
+            arc.addCentredArc (k.cx, k.cy, radius, radius, 0.0f, angleOf (span->lowest), angleOf (span->highest), true);
+            g.strokePath (arc, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            if (running)
+            {
+                const float a = angleOf (now);
+                const juce::Point<float> at (k.cx + radius * std::sin (a), k.cy - radius * std::cos (a));
+                g.setColour (vx::kCream);
+                g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (at));
+            }
+        }
+        else
+        {
+            // Along the chip's lower edge, under its own bar.
+            const auto chip = area.toFloat();
+            const float y = chip.getBottom() + 2.0f;
+            const float from = chip.getX() + 3.0f, width = chip.getWidth() - 6.0f;
+            g.fillRoundedRectangle (juce::Rectangle<float> (from + width * proportion (span->lowest), y,
+                                                            std::max (2.0f, width * (proportion (span->highest) - proportion (span->lowest))), 2.5f), 1.2f);
+            if (running)
+            {
+                g.setColour (vx::kCream);
+                g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ from + width * proportion (now), y + 1.25f }));
+            }
+        }
+    }
+    if (dropTarget)
+    {
+        auto area = targetBounds (*dropTarget).toFloat();
+        if (area.isEmpty()) // a split: its line
+        {
+            const float x = graph.splitX (*dropTarget == modulation::Target::lowSplit ? 0 : 1) + (float) graph.getX();
+            const auto plot = graph.plotArea().translated ((float) graph.getX(), (float) graph.getY());
+            area = { x - 5.0f, plot.getY(), 10.0f, plot.getHeight() };
+        }
+        g.setColour (kModulationColour);
+        g.drawRoundedRectangle (area.expanded (3.0f), 5.0f, 2.0f);
+    }
 }
 
 void HarmonicsEditor::resized()
 {
     editor->setBounds (0, 0, editor->getWidth(), editor->getHeight());
-    graph.setBounds (0, editor->getHeight(), getWidth(), getHeight() - editor->getHeight());
+    graph.setBounds (0, editor->getHeight(), getWidth(), getHeight() - editor->getHeight() - ModulationPanel::kHeight);
+    modulationPanel.setBounds (0, graph.getBottom(), getWidth(), ModulationPanel::kHeight);
     // The oversampling right after the latency readout it sets, then the preset bar.
     auto presetArea = editor->headerSpace();
     if (oversamplingButton != nullptr)

@@ -2,6 +2,7 @@
 
 #include "HarmonicsGraph.h"
 #include "HistoryBar.h"
+#include "ModulationPanel.h"
 #include "PresetBar.h"
 #include "plugin/Processor.h"
 
@@ -29,9 +30,13 @@ public:
     int mode() const noexcept { return choice(); }
 };
 
-// The generic editor on top, the graph below, a type button under each band knob and LINK.
+// The generic editor on top, the graph below, a type button under each band knob and LINK,
+// and the modulation strip at the bottom. A source dragged from the strip onto a control
+// modulates it; every modulated control shows the span it moves over and where it is now.
 class HarmonicsEditor : public juce::AudioProcessorEditor,
-                        public juce::Timer
+                        public juce::Timer,
+                        public juce::DragAndDropContainer,
+                        public juce::DragAndDropTarget
 {
 public:
     static constexpr int kGraphHeight = 230;
@@ -50,6 +55,17 @@ public:
     // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes (Cmd on macOS).
     bool keyPressed (const juce::KeyPress&) override;
     void timerCallback() override;
+
+    // Dropping a source onto a control.
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    // The control a point of the editor lies on, as a modulation target.
+    std::optional<modulation::Target> targetAt (juce::Point<int> position) const;
+    // Where a target's control is drawn, and how its value maps across it: a knob's arc from its
+    // start angle, or a chip's width from its left; empty for the splits (the graph draws them).
+    juce::Rectangle<int> targetBounds (modulation::Target target) const;
     // Shows the band types, LINK and DELTA as the parameters have them (the timer's tick).
     void refresh();
 
@@ -62,9 +78,12 @@ public:
     HistoryBar& getHistoryBar() noexcept { return historyBar; }
     StereoModeButton& getStereoButton (int band) noexcept { return *stereoButtons[(size_t) band]; }
     vx::ChoiceChip& getOversamplingButton() noexcept { return *oversamplingButton; }
+    ModulationPanel& getModulationPanel() noexcept { return modulationPanel; }
 
 private:
     juce::AudioParameterChoice& choiceParameter (const char* id) const;
+    juce::Slider* controlOf (modulation::Target target) const;
+    void paintModulation (juce::Graphics&);
 
     HarmonicsProcessor& processor;
     std::unique_ptr<vx::Editor> editor;
@@ -81,6 +100,8 @@ private:
     std::array<juce::Slider*, 5> knobs {}; // Drive, Low, Mid, High, Mix: the buttons sit under them
     std::array<std::unique_ptr<StereoModeButton>, 3> stereoButtons; // left of the band names
     std::unique_ptr<vx::ChoiceChip> oversamplingButton; // in the header, after the latency readout
+    ModulationPanel modulationPanel;
+    std::optional<modulation::Target> dropTarget; // under a source being dragged
     juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)

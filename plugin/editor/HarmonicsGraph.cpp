@@ -279,6 +279,23 @@ void HarmonicsGraph::paint (juce::Graphics& g)
            juce::Rectangle<float> (28.0f, 33.0f, juce::jmax (0.0f, pw - 12.0f), juce::jlimit (0.0f, 17.0f, ph - 18.0f)),
            juce::Justification::centredRight, vx::kOrange, false);
 
+    // A split that modulation moves: where it plays now, a dashed line in modulation's colour
+    // (the solid line, which the user drags, stays the host's value).
+    if (taps.modulationRunning.load (std::memory_order_relaxed))
+        for (int split = 0; split < 2; ++split)
+        {
+            const float host = split == 0 ? lowSplit.get() : highSplit.get();
+            const float now = taps.modulatedValues[(size_t) (split == 0 ? modulation::Target::lowSplit : modulation::Target::highSplit)].load (std::memory_order_relaxed);
+            if (! (std::abs (now - host) > 0.001f * host))
+                continue;
+            const auto playing = vuruvidad::effectiveSplits (split == 0 ? now : lowSplit.get(), split == 0 ? highSplit.get() : now,
+                                                             taps.currentSampleRate.load (std::memory_order_relaxed));
+            const float x = xForFrequency (split == 0 ? playing.low : playing.high);
+            const float dashes[] = { 4.0f, 3.0f };
+            g.setColour (juce::Colour (0xFFFF9F43u));
+            g.drawDashedLine (juce::Line<float> (x, py, x, py + ph), dashes, 2, 1.5f);
+        }
+
     // While a split is dragged: its frequency in a small box beside the line, under the names.
     if (dragged >= 0)
     {

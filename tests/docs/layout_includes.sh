@@ -24,7 +24,7 @@ check() {
 check framework 'framework/[A-Za-z0-9]+\.h'
 check plugin/dsp 'plugin/dsp/[A-Za-z0-9]+\.h|plugin/EngineSettings\.h'
 check plugin/state 'plugin/state/[A-Za-z0-9]+\.h|plugin/EngineSettings\.h'
-check plugin/editor 'plugin/editor/[A-Za-z0-9]+\.h|framework/[A-Za-z0-9]+\.h|plugin/state/[A-Za-z0-9]+\.h|plugin/dsp/(EditorTaps|Crossover)\.h|plugin/Processor\.h'
+check plugin/editor 'plugin/editor/[A-Za-z0-9]+\.h|framework/[A-Za-z0-9]+\.h|plugin/state/[A-Za-z0-9]+\.h|plugin/dsp/(EditorTaps|Crossover|ModulationSources|ModulationRouting)\.h|plugin/Processor\.h'
 check plugin/standalone 'NONE'
 check plugin 'plugin/(AudioEngine|EngineSettings|Processor)\.h|plugin/dsp/[A-Za-z0-9]+\.h|plugin/state/[A-Za-z0-9]+\.h|plugin/editor/EditorAssembly\.h'
 if [ -f "$marks" ]; then

@@ -100,9 +100,10 @@ TEST (ProductEditor, AssemblyAndSizes)
     auto& product = w.product();
     auto& e = product.getGenericEditor();
     EXPECT_EQ (product.getWidth(), 1036);
-    EXPECT_EQ (product.getHeight(), 450);
+    EXPECT_EQ (product.getHeight(), 606);
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1036, 220));
     EXPECT_EQ (product.getGraph().getBounds(), juce::Rectangle<int> (0, 220, 1036, 230));
+    EXPECT_EQ (product.getModulationPanel().getBounds(), juce::Rectangle<int> (0, 450, 1036, 156)); // the modulation strip
 
     // Type buttons under the three band knobs, LINK beside the last.
     for (int b = 0; b < 3; ++b)

@@ -8,17 +8,17 @@ TEST (ScaledWindow, ScalesFromTheSettingsFile)
 {
     struct Case { const char* content; bool exists; float scale; int width, height; };
     const std::vector<Case> cases {
-        { "", false, 1.0f, 1036, 476 },
-        { "100", true, 1.0f, 1036, 476 },
-        { " 85\n", true, 0.85f, 881, 408 },
-        { "75", true, 0.75f, 777, 364 },
-        { "125", true, 1.25f, 1295, 594 },
-        { "150", true, 1.5f, 1554, 714 },
-        { "200\n", true, 2.0f, 2072, 952 },
-        { "0.85", true, 1.0f, 1036, 476 },
-        { "80", true, 1.0f, 1036, 476 },
-        { "big please", true, 1.0f, 1036, 476 },
-        { "", true, 1.0f, 1036, 476 },
+        { "", false, 1.0f, 1036, 632 },
+        { "100", true, 1.0f, 1036, 632 },
+        { " 85\n", true, 0.85f, 881, 541 },
+        { "75", true, 0.75f, 777, 480 },
+        { "125", true, 1.25f, 1295, 790 },
+        { "150", true, 1.5f, 1554, 948 },
+        { "200\n", true, 2.0f, 2072, 1264 },
+        { "0.85", true, 1.0f, 1036, 632 },
+        { "80", true, 1.0f, 1036, 632 },
+        { "big please", true, 1.0f, 1036, 632 },
+        { "", true, 1.0f, 1036, 632 },
     };
     for (const auto& c : cases)
     {
@@ -59,7 +59,7 @@ TEST (ScaledWindow, MenuOffersTheSizesThatFitAndRemembers)
         return sizes;
     };
     EXPECT_EQ (offered ({ 3840, 2160 }), (std::vector<int> { 75, 85, 100, 125, 150, 200 }));
-    EXPECT_EQ (offered ({ 1366, 740 }), (std::vector<int> { 75, 85, 100, 125 }));  // 150 % needs 1554 x 714
+    EXPECT_EQ (offered ({ 1366, 740 }), (std::vector<int> { 75, 85, 100 }));  // 125 % needs 1295 x 790
     EXPECT_EQ (offered ({ 1024, 600 }), (std::vector<int> { 75, 85 }));
     EXPECT_EQ (offered ({ 640, 400 }), (std::vector<int> { 75 })); // the smallest stays
 
@@ -72,7 +72,7 @@ TEST (ScaledWindow, MenuOffersTheSizesThatFitAndRemembers)
         sizes.push_back ({ scaled.getWidth(), scaled.getHeight() });
     }
     EXPECT_EQ (written, (std::vector<juce::String> { "200", "85", "75", "100" }));
-    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 2072, 952 }, { 881, 408 }, { 777, 364 }, { 1036, 476 } }));
+    EXPECT_EQ (sizes, (std::vector<juce::Point<int>> { { 2072, 1264 }, { 881, 541 }, { 777, 480 }, { 1036, 632 } }));
     EXPECT_EQ (scaled.getSizeButton().getBounds(), juce::Rectangle<int> (1036 - 50, 4, 44, 18));
 
     // The next window starts where the file says.
@@ -98,9 +98,9 @@ TEST (ScaledWindow, RememberedSizeFitsTheScreen)
     EXPECT_EQ (scaled.topBarHeight(), 52);
 
     struct Case { int width, height; float scale; int windowWidth, windowHeight; };
-    for (auto [width, height, expected, windowWidth, windowHeight] : { Case { 1280, 720, 1.0f, 1036, 476 }, Case { 1920, 1080, 1.5f, 1554, 714 },
-                                                                       Case { 900, 420, 0.85f, 881, 408 }, Case { 640, 400, 0.75f, 777, 364 },
-                                                                       Case { 2560, 1440, 2.0f, 2072, 952 } })
+    for (auto [width, height, expected, windowWidth, windowHeight] : { Case { 1280, 720, 1.0f, 1036, 632 }, Case { 1920, 1080, 1.5f, 1554, 948 },
+                                                                       Case { 900, 560, 0.85f, 881, 541 }, Case { 640, 400, 0.75f, 777, 480 },
+                                                                       Case { 2560, 1440, 2.0f, 2072, 1264 } })
     {
         SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
         scaled.fitTo ({ 0, 0, width, height });
@@ -157,11 +157,11 @@ TEST (ScaledWindow, FillsTheWindowTheHostGives)
     auto& button = scaled.getSizeButton();
 
     struct Case { int width, height; float shown; juce::Rectangle<int> content; };
-    for (const auto& c : { Case { 1554, 714, 1.5f, { 0, 39, 1554, 675 } },      // 150 % kept after choosing 100 %
-                           Case { 2000, 714, 1.5f, { 223, 39, 1554, 675 } },    // wider: centred across
-                           Case { 1036, 900, 1.0f, { 0, 238, 1036, 450 } },     // taller: centred down
-                           Case { 800, 400, 800.0f / 1036.0f, { 0, 26 + 12, 800, 347 } }, // smaller than asked
-                           Case { 1036, 476, 1.0f, { 0, 26, 1036, 450 } } })    // as asked
+    for (const auto& c : { Case { 1554, 948, 1.5f, { 0, 39, 1554, 909 } },      // 150 % kept after choosing 100 %
+                           Case { 2000, 948, 1.5f, { 223, 39, 1554, 909 } },    // wider: centred across
+                           Case { 1036, 1100, 1.0f, { 0, 260, 1036, 606 } },    // taller: centred down
+                           Case { 800, 520, 800.0f / 1036.0f, { 0, 26 + 13, 800, 468 } }, // smaller than asked
+                           Case { 1036, 632, 1.0f, { 0, 26, 1036, 606 } } })    // as asked
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
         scaled.setSize (c.width, c.height); // what the host's wrapper does
@@ -196,5 +196,5 @@ TEST (ScaledWindow, FillsTheWindowTheHostGives)
     // A size chosen from the menu asks for its own window again.
     scaled.chooseSize (125);
     EXPECT_FLOAT_EQ (scaled.getShownScale(), 1.25f);
-    EXPECT_EQ (scaled.contentArea(), juce::Rectangle<int> (0, scaled.topBarHeight(), 1295, 563));
+    EXPECT_EQ (scaled.contentArea(), juce::Rectangle<int> (0, scaled.topBarHeight(), 1295, 758));
 }
