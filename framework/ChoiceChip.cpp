@@ -23,7 +23,7 @@ ChoiceChip::ChoiceChip (juce::AudioParameterChoice& p, std::function<juce::Strin
                   {
                       shown = juce::jlimit (0, shortNames.size() - 1, juce::roundToInt (value));
                       setButtonText (shortNames[shown]);
-                      setToggleState (shown != 0, juce::dontSendNotification);
+                      refreshLit();
                       updateTooltip();
                   })
 {
@@ -39,6 +39,19 @@ void ChoiceChip::setClickOpensMenu (bool opens)
 {
     clickOpensMenu = opens;
     updateTooltip();
+}
+
+void ChoiceChip::setLitWhen (std::function<bool (int)> lit)
+{
+    litWhen = std::move (lit);
+    refreshLit();
+}
+
+void ChoiceChip::refreshLit()
+{
+    const bool lit = litWhen ? litWhen (shown) : shown != 0;
+    if (lit != getToggleState())
+        setToggleState (lit, juce::dontSendNotification);
 }
 
 void ChoiceChip::updateTooltip()

@@ -17,6 +17,10 @@ public:
     int choice() const noexcept { return shown; }
     // For a long list: a click opens the menu too, instead of stepping through the choices.
     void setClickOpensMenu (bool opens);
+    // When the chip is lit, in place of "not the first choice" (a choice that matters only while
+    // another control is on); asked again by refreshLit().
+    void setLitWhen (std::function<bool (int choice)> lit);
+    void refreshLit();
     void choose (int index);
     juce::PopupMenu menu() const;
     void mouseDown (const juce::MouseEvent&) override;
@@ -29,6 +33,7 @@ private:
     juce::ParameterAttachment attachment;
     int shown = 0;
     bool clickOpensMenu = false;
+    std::function<bool (int)> litWhen;
 };
 
 } // namespace vx

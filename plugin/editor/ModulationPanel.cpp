@@ -182,7 +182,7 @@ void LfoScope::paint (juce::Graphics& g)
         else
             curve.lineTo (at);
     }
-    g.setColour (kModulationColour.withAlpha ((juce::uint8) 0xB0));
+    g.setColour (kModulationColour);
     g.strokePath (curve, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     const float phase = taps.lfoPhases[(size_t) lfo].load (std::memory_order_relaxed);
@@ -251,6 +251,8 @@ ModulationPanel::ModulationPanel (HarmonicsProcessor& p) : processor (p)
         slotSources[(size_t) slot] = addChoice (ids::modSource[slot], false);
         slotTargets[(size_t) slot] = addChoice (ids::modTarget[slot], true);
         slotAmounts[(size_t) slot] = addValue (ids::modAmount[slot], "AMT", "%", { 5.0f, 1.0f });
+        // A slot's target is lit while the slot has a source, Drive (the first) among them.
+        slotTargets[(size_t) slot]->setLitWhen ([source = slotSources[(size_t) slot]] (int) { return source->choice() != 0; });
     }
     startTimerHz (30);
 }
@@ -356,6 +358,17 @@ void ModulationPanel::paint (juce::Graphics& g)
 
 void ModulationPanel::timerCallback()
 {
+    int inUse = 0;
+    for (int slot = 0; slot < ids::numSlots; ++slot)
+    {
+        slotTargets[(size_t) slot]->refreshLit();
+        inUse |= (slotSources[(size_t) slot]->choice() != 0 ? 1 : 0) << slot;
+    }
+    if (inUse != slotsInUse) // the numbers light with their slots
+    {
+        slotsInUse = inUse;
+        repaint();
+    }
     for (auto& scope : scopes)
         scope->repaint();
     const float level = processor.taps.modulationSources[2].load (std::memory_order_relaxed);

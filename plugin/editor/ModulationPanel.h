@@ -109,5 +109,6 @@ private:
     juce::Rectangle<int> envelopeChips, envelopeMeter;
     std::array<juce::Rectangle<int>, ids::numSlots> slotCells;
     float shownEnvelope = -1.0f;
+    int slotsInUse = -1; // a bit for each slot with a source
 };
 } // namespace vuruvidad::view

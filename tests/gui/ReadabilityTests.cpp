@@ -167,7 +167,7 @@ TEST (Readability, EveryTextAt75PercentIsLargeAndContrastedEnough)
 {
     // The default settings, the preset whose high split is high and the one whose harmonics reach
     // the top of the graph, each with music playing.
-    for (const char* preset : { "Default", "Air Lift", "Lo-Fi Crush" })
+    for (const char* preset : { "Default", "Air Lift", "Lo-Fi Crush", "Tempo Pump Drive" })
     {
         SCOPED_TRACE (preset);
         SizedWindow sized ("75");
