@@ -411,6 +411,24 @@ bool HarmonicsEditor::keyPressed (const juce::KeyPress& key)
 
 void HarmonicsEditor::timerCallback()
 {
+    // The spans on the controls follow the slots and the values they move around, whether or
+    // not audio runs.
+    double signature = 0.0;
+    for (int slot = 0; slot < ids::numSlots; ++slot)
+        for (const char* id : { ids::modSource[slot], ids::modTarget[slot], ids::modAmount[slot] })
+            signature = signature * 1.000003 + processor.parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
+    for (const char* id : { ids::drive, ids::low, ids::mid, ids::high, ids::mix })
+        signature = signature * 1.000003 + processor.parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
+    for (int b = 0; b < ids::numBands; ++b)
+        for (const char* id : { ids::bandLevel[b], ids::bandMix[b], ids::bandDynamics[b] })
+            signature = signature * 1.000003 + processor.parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
+    if (signature != shownModulation)
+    {
+        shownModulation = signature;
+        for (int t = 0; t < modulation::kNumTargets; ++t)
+            if (const auto area = targetBounds ((modulation::Target) t); ! area.isEmpty())
+                repaint (area.expanded (8));
+    }
     processor.presets.pollModified(); // the preset bar hears of a host's changes
     historyBar.refresh(); // a session the host restored on another thread
 }

@@ -62,14 +62,15 @@ TEST (WindowsVst3, IdentityParametersAndState)
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr) << VX_WINDOWS_VST3;
     EXPECT_EQ (plugin->getName(), "VX Vuruvidad");
-    EXPECT_EQ (plugin->getParameters().size(), 35); // 34 and JUCE's "Program"
-    EXPECT_EQ (plugin->getNumPrograms(), 23);
+    EXPECT_EQ (plugin->getParameters().size(), 71); // 70 and JUCE's "Program"
+    EXPECT_EQ (plugin->getNumPrograms(), 27);
     ASSERT_NE (byName (*plugin, "Oversampling"), nullptr);
     ASSERT_NE (plugin->getBypassParameter(), nullptr);
     EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
 
     byName (*plugin, "Drive")->setValueNotifyingHost (13.7f / 24.0f);
     byName (*plugin, "Mid Stereo")->setValueNotifyingHost (1.0f);
+    byName (*plugin, "Mod 1 Source")->setValueNotifyingHost (1.0f / 3.0f); // "LFO 1"
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     auto again = loadVst3();
@@ -77,6 +78,7 @@ TEST (WindowsVst3, IdentityParametersAndState)
     again->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (byName (*again, "Drive")->getValue(), 13.7f / 24.0f, 1e-5f);
     EXPECT_EQ (byName (*again, "Mid Stereo")->getCurrentValueAsText(), "M/S");
+    EXPECT_EQ (byName (*again, "Mod 1 Source")->getCurrentValueAsText(), "LFO 1");
 }
 
 TEST (WindowsVst3, LatencyFollowsTheOversampling)
