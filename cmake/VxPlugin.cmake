@@ -34,6 +34,9 @@ juce_add_plugin(VXVuruvidad
 
 vx_patch_juce_wrappers(VXVuruvidad)
 
+include(${CMAKE_SOURCE_DIR}/cmake/Clap.cmake)
+vx_add_clap(VXVuruvidad)
+
 # The Standalone app is our own JUCEApplication around JUCE's plug-in window: it answers --help
 # and --version without a window and says so when there is no display.
 target_sources(VXVuruvidad_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/plugin/standalone/StandaloneApp.cpp)

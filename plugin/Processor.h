@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
+#include <clap-juce-extensions/clap-juce-extensions.h>
 
 #include "plugin/AudioEngine.h"
 #include "plugin/state/Parameters.h"
@@ -36,7 +37,9 @@ private:
 };
 } // namespace vuruvidad
 
-class HarmonicsProcessor : private vuruvidad::TeardownGuard, public juce::AudioProcessor
+class HarmonicsProcessor : private vuruvidad::TeardownGuard,
+                           public juce::AudioProcessor,
+                           public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
     static constexpr int kNumBands = vuruvidad::ids::numBands;
@@ -83,6 +86,11 @@ public:
 
     // Applies a saved session; returns false (and changes nothing) when the block is rejected.
     bool loadState (const void* data, int sizeInBytes);
+   #if ! VX_CLAP_UNPATCHED
+    // CLAP hosts hear of a state refused (the other formats cannot say so).
+    bool supportsCheckedStateLoad() const noexcept override { return true; }
+    bool checkedStateLoad (const void* data, int sizeInBytes) override { return loadState (data, sizeInBytes); }
+   #endif
 
     juce::AudioProcessorValueTreeState parameters;
     // Presets (the factory bank is the host's program list), A/B and the editor's undo history.
