@@ -9,6 +9,7 @@ set(VX_PACKAGE_NAME vx-vuruvidad)
 install(CODE "
     set(VX_VST3_BUNDLE \"${VX_ARTEFACTS}/VST3/VX Vuruvidad.vst3\")
     set(VX_LV2_BUNDLE \"${VX_ARTEFACTS}/LV2/VX Vuruvidad.lv2\")
+    set(VX_CLAP_FILE \"${VX_ARTEFACTS}/CLAP/VX Vuruvidad.clap\")
     set(VX_STRIP \"${CMAKE_STRIP}\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallBundles.cmake)
 
@@ -23,6 +24,7 @@ install(CODE "
     endif()")
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/vx-vuruvidad.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/vx-vuruvidad.lintian-overrides DESTINATION share/lintian/overrides RENAME ${VX_PACKAGE_NAME})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/vx-vuruvidad-256.png
         DESTINATION share/icons/hicolor/256x256/apps RENAME ${VX_PACKAGE_NAME}.png)
 
@@ -55,15 +57,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VX_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Corvane Audio")
 set(CPACK_PACKAGE_CONTACT "Corvane Audio <support@corvane.audio>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-band harmonic saturation plug-in (VST3, LV2, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-band harmonic saturation plug-in (VST3, LV2, CLAP, standalone)")
 set(CPACK_PACKAGE_DESCRIPTION "VX Vuruvidad splits the signal into three bands (at 200 Hz and 4 kHz, or
 where the user moves the splits) and runs each band oversampled (4, 8 or 16
 times) through a Triode, Pentode or Tape harmonic generator, with drive, and
 per band an amount, solo, mid/side, level, dry/wet and a drive that can follow
 the band's envelope; an output match, a dry/wet mix and a delta listen.
 
-This package holds the VST3 and LV2 plug-ins, the standalone application and
-vuruvidad-render, which processes audio files offline.")
+This package holds the VST3, LV2 and CLAP plug-ins, the standalone
+application and vuruvidad-render, which processes audio files offline.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

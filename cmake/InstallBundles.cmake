@@ -1,6 +1,6 @@
 # Runs at install time. A prefix in the user's home (`--prefix ~/.local`) puts the plug-ins in
-# ~/.vst3 and ~/.lv2, where Linux hosts look for a user's plug-ins; any other prefix (and any
-# DESTDIR staging, as for packages) puts them in lib/vst3 and lib/lv2 under the prefix.
+# ~/.vst3, ~/.lv2 and ~/.clap, where Linux hosts look for a user's plug-ins; any other prefix (and
+# any DESTDIR staging, as for packages) puts them in lib/vst3, lib/lv2 and lib/clap under it.
 
 cmake_path(SET prefix NORMALIZE "${CMAKE_INSTALL_PREFIX}/")
 set(home "$ENV{HOME}")
@@ -16,10 +16,12 @@ endif()
 if(userInstall)
     set(vst3Folder "$ENV{HOME}/.vst3")
     set(lv2Folder "$ENV{HOME}/.lv2")
+    set(clapFolder "$ENV{HOME}/.clap")
     set(presetsFolder "$ENV{HOME}/.vst3/presets")
 else()
     set(vst3Folder "${CMAKE_INSTALL_PREFIX}/lib/vst3")
     set(lv2Folder "${CMAKE_INSTALL_PREFIX}/lib/lv2")
+    set(clapFolder "${CMAKE_INSTALL_PREFIX}/lib/clap")
     set(presetsFolder "${CMAKE_INSTALL_PREFIX}/share/vst3/presets")
 endif()
 
@@ -45,3 +47,11 @@ foreach(pair "${vst3Folder}|${VX_VST3_BUNDLE}" "${lv2Folder}|${VX_LV2_BUNDLE}")
         endforeach()
     endif()
 endforeach()
+
+# The CLAP is one file.
+file(INSTALL DESTINATION "${clapFolder}" TYPE FILE FILES "${VX_CLAP_FILE}"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+if(CMAKE_INSTALL_DO_STRIP AND VX_STRIP)
+    get_filename_component(name "${VX_CLAP_FILE}" NAME)
+    execute_process(COMMAND "${VX_STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "$ENV{DESTDIR}${clapFolder}/${name}")
+endif()

@@ -25,6 +25,7 @@ for path in \
     "./usr/lib/lv2/VX Vuruvidad.lv2/libVX Vuruvidad.so" \
     "./usr/lib/lv2/VX Vuruvidad.lv2/manifest.ttl" \
     "./usr/lib/lv2/VX Vuruvidad.lv2/dsp.ttl" \
+    "./usr/lib/clap/VX Vuruvidad.clap" \
     "./usr/bin/vx-vuruvidad" \
     "./usr/bin/vuruvidad-render" \
     "./usr/share/applications/vx-vuruvidad.desktop" \
@@ -36,7 +37,7 @@ for path in \
     grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
 # No factory preset files beside the programs (hosts would list each preset twice).
-grep -v '/$' "$work/contents" | grep -v '^\./usr/\(lib/vst3\|lib/lv2\|bin\|share/applications\|share/icons\|share/man\|share/doc\)/' \
+grep -v '/$' "$work/contents" | grep -v '^\./usr/\(lib/vst3\|lib/lv2\|lib/clap\|bin\|share/lintian/overrides\|share/applications\|share/icons\|share/man\|share/doc\)/' \
     && fail "files outside the expected folders"
 
 # Every lintian tag, down to pedantic: none may remain.
