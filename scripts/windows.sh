@@ -83,7 +83,7 @@ product="$out/product"
 cmake -S "$root" -B "$product" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVX_WINDOWS_DEPS="$deps" \
       -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce_dir" >/dev/null
 echo "windows: building the VST3, the Standalone app and the tests"
-cmake --build "$product" -j "$jobs" --target VXVuruvidad_VST3 VXVuruvidad_Standalone vuruvidad_windows_tests vuruvidad_windows_host_tests
+cmake --build "$product" -j "$jobs" --target VXVuruvidad_VST3 VXVuruvidad_CLAP VXVuruvidad_Standalone vuruvidad_windows_tests vuruvidad_windows_host_tests
 artefacts="$product/VXVuruvidad_artefacts/Release"
 bundle="$artefacts/VST3/VX Vuruvidad.vst3"
 dll="$bundle/Contents/x86_64-win/VX Vuruvidad.vst3"
@@ -106,7 +106,7 @@ echo "windows: the built VST3 in a Windows host under Wine"
 echo "windows: the Standalone app's window under Wine"
 "$root/tests/windows/standalone_under_wine.sh" "$wine" "$app" "$out/screenshots/standalone-wine.png"
 
-# The zip for users: the bundle, the app, a short read-me and the licence. The factory presets are
+# The zip for users: the VST3 bundle, the CLAP, the app, a short read-me and the licence. The factory presets are
 # the plug-in's programs, which every VST3 host lists; preset files beside them would be listed
 # twice by hosts that read both.
 echo "windows: packing the zip"
@@ -114,6 +114,7 @@ version="$(sed -n 's/^project(VXVuruvidad VERSION \([0-9.]*\).*/\1/p' "$root/CMa
 stage="$out/zip/VX Vuruvidad"
 rm -rf "$out/zip" && mkdir -p "$stage"
 cp -r "$bundle" "$stage/"
+cp "$artefacts/CLAP/VX Vuruvidad.clap" "$stage/"
 cp "$app" "$stage/"
 cp "$root/packaging/windows/README.txt" "$stage/README.txt"
 cp "$root/packaging/copyright" "$stage/LICENSE.txt"

@@ -1,5 +1,5 @@
-# The Windows build (cross-compiled with MinGW-w64 by scripts/windows.sh): the VST3 and the
-# Standalone app, each a single binary that imports only Windows' own DLLs.
+# The Windows build (cross-compiled with MinGW-w64 by scripts/windows.sh): the VST3, the CLAP and
+# the Standalone app, each a single binary that imports only Windows' own DLLs.
 
 # Debian's JUCE reads PNG, JPEG and zlib data through the system libraries; here they are the
 # static builds in VX_WINDOWS_DEPS and MinGW's zlib.
@@ -12,7 +12,7 @@ target_include_directories(VXVuruvidad PUBLIC ${VX_PNG_INCLUDE})
 target_link_libraries(VXVuruvidad PUBLIC ${VX_IMAGE_LIBRARIES})
 
 # libstdc++, libgcc and winpthread inside the binaries: nothing to install beside them.
-foreach(kind VST3 Standalone)
+foreach(kind VST3 CLAP Standalone)
     target_link_options(VXVuruvidad_${kind} PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 endforeach()
 
@@ -31,8 +31,13 @@ if(VX_BUILD_TESTS)
         ${tests}/TestMain.cpp ${tests}/AllocationGuard.cpp ${tests}/OversamplerTests.cpp
         ${tests}/OversamplingTests.cpp ${tests}/GeneratorTests.cpp ${tests}/EngineEquivalenceTests.cpp
         ${tests}/SignalChainTests.cpp ${tests}/StateTests.cpp ${tests}/StereoModeTests.cpp
-        ${tests}/GoldenTests.cpp ${tests}/RealtimeTests.cpp ${tests}/ComparisonAndHistoryTests.cpp)
+        ${tests}/GoldenTests.cpp ${tests}/RealtimeTests.cpp ${tests}/ComparisonAndHistoryTests.cpp
+        ${tests}/host/ClapHostTests.cpp)
     vx_use_shared_code(vuruvidad_windows_tests)
+    # The built CLAP in our own CLAP host, as on Linux (Wine's Z: drive is the Linux root).
+    target_compile_definitions(vuruvidad_windows_tests PRIVATE
+        VX_CLAP_PATH="Z:${CMAKE_BINARY_DIR}/VXVuruvidad_artefacts/$<CONFIG>/CLAP/VX Vuruvidad.clap" VX_CLAP_ID="${VX_CLAP_ID}")
+    add_dependencies(vuruvidad_windows_tests VXVuruvidad_CLAP)
     target_link_libraries(vuruvidad_windows_tests PRIVATE vuruvidad_reference gtest)
     target_compile_definitions(vuruvidad_windows_tests PRIVATE VX_GOLDEN_DIR="${tests}/golden")
     target_link_options(vuruvidad_windows_tests PRIVATE -static -static-libgcc -static-libstdc++)

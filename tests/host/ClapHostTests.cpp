@@ -5,8 +5,12 @@
 #include "../TestHelpers.h"
 
 #include <clap/clap.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -16,6 +20,33 @@ using namespace testing_support;
 
 namespace
 {
+// Opening a module, as a host on either system does.
+void* openModule (const char* path)
+{
+   #if JUCE_WINDOWS
+    return (void*) LoadLibraryA (path);
+   #else
+    return dlopen (path, RTLD_NOW | RTLD_LOCAL);
+   #endif
+}
+void* symbolOf (void* module, const char* name)
+{
+   #if JUCE_WINDOWS
+    return (void*) GetProcAddress ((HMODULE) module, name);
+   #else
+    return dlsym (module, name);
+   #endif
+}
+std::string moduleError()
+{
+   #if JUCE_WINDOWS
+    return "LoadLibrary error " + std::to_string (GetLastError());
+   #else
+    const char* e = dlerror();
+    return e != nullptr ? e : "";
+   #endif
+}
+
 // The host side: what the plug-in asks of it, counted, and where each request came from.
 struct Host
 {
@@ -84,10 +115,13 @@ struct Library
 {
     Library()
     {
-        handle = dlopen (VX_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+        handle = openModule (VX_CLAP_PATH);
         if (handle == nullptr)
+        {
+            error = moduleError();
             return;
-        entry = static_cast<const clap_plugin_entry*> (dlsym (handle, "clap_entry"));
+        }
+        entry = static_cast<const clap_plugin_entry*> (symbolOf (handle, "clap_entry"));
         if (entry != nullptr && entry->init (VX_CLAP_PATH))
             factory = static_cast<const clap_plugin_factory*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
     }
@@ -98,6 +132,7 @@ struct Library
         // Left loaded: JUCE's statics in the module outlive the test (as hosts keep modules).
     }
     void* handle = nullptr;
+    std::string error;
     const clap_plugin_entry* entry = nullptr;
     const clap_plugin_factory* factory = nullptr;
 };
@@ -253,7 +288,12 @@ public:
     {
         for (int i = 0; i < ms / 5; ++i)
         {
+           #if JUCE_WINDOWS
+            // The plug-in's JUCE gets its messages through this thread's window messages.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+           #else
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+           #endif
             if (timer != nullptr)
                 for (auto id : std::vector<clap_id> (host.timers))
                     timer->on_timer (plugin, id);
@@ -324,7 +364,7 @@ float largestDifference (const std::vector<std::vector<float>>& a, const std::ve
 // choices stepped from 0 to their last, the bypass flagged as the host's, texts in our units.
 TEST (ClapHost, IdentityParametersAndPorts)
 {
-    ASSERT_NE (library().factory, nullptr) << VX_CLAP_PATH << ": " << dlerror();
+    ASSERT_NE (library().factory, nullptr) << VX_CLAP_PATH << ": " << library().error;
     auto* factory = library().factory;
     ASSERT_EQ (factory->get_plugin_count (factory), 1u);
     const auto* d = factory->get_plugin_descriptor (factory, 0);
