@@ -425,8 +425,9 @@ TEST (ClapHost, IdentityParametersAndPorts)
     }
 }
 
-// A state saved by one instance loads in another with every value; a corrupt state is refused
-// (and said to be), the instance keeps its settings and plays on.
+// A state saved by one instance loads in another with every value, and in the processor as the
+// other formats hand it over (and back); a corrupt state is refused (and said to be), the
+// instance keeps its settings and plays on.
 TEST (ClapHost, StateRoundTripAndACorruptStateRefused)
 {
     Host host;
@@ -442,6 +443,21 @@ TEST (ClapHost, StateRoundTripAndACorruptStateRefused)
         const auto p = a.info (i);
         EXPECT_FLOAT_EQ ((float) b.value (p.id), (float) a.value (p.id)) << p.name; // values are floats
     }
+
+    // The same state as every other format's: what the CLAP saved loads in the processor as a VST3
+    // or LV2 host hands it over, and what the processor saved loads in the CLAP.
+    HarmonicsProcessor inProcess;
+    ASSERT_TRUE (inProcess.loadState (saved.data(), (int) saved.size()));
+    EXPECT_FLOAT_EQ (getParam (inProcess, "drive"), 13.7f);
+    EXPECT_FLOAT_EQ (getParam (inProcess, "mod1source"), 1.0f);
+    setParam (inProcess, "highlevel", -3.5f);
+    juce::MemoryBlock fromProcessor;
+    inProcess.getStateInformation (fromProcessor);
+    Instance c (host);
+    ASSERT_TRUE (c.load (std::vector<uint8_t> ((const uint8_t*) fromProcessor.getData(), (const uint8_t*) fromProcessor.getData() + fromProcessor.getSize())));
+    char text[64] {};
+    ASSERT_TRUE (c.params->value_to_text (c.plugin, c.infoNamed ("High Level")->id, c.value (c.infoNamed ("High Level")->id), text, sizeof (text)));
+    EXPECT_EQ (juce::String (text), "-3.5 dB");
 
     for (const auto& corrupt : { std::vector<uint8_t> { 'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'a', 't', 'e' },
                                  std::vector<uint8_t> (saved.begin(), saved.begin() + (long) saved.size() / 2) })
