@@ -61,5 +61,9 @@ function(vx_add_clap shared_code_target)
         CLAP_MANUAL_URL "https://corvane.audio/vuruvidad/manual"
         CLAP_SUPPORT_URL "https://corvane.audio/support"
         CLAP_USE_JUCE_PARAMETER_RANGES DISCRETE
-        CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1)
+        CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1
+        CLAP_SUPPORTS_CUSTOM_FACTORY 1)
+    # The factory bank in hosts' preset browsers (CLAP's preset-discovery factory).
+    target_sources(${shared_code_target}_CLAP PRIVATE ${CMAKE_SOURCE_DIR}/plugin/ClapPresetDiscovery.cpp)
+    target_compile_definitions(${shared_code_target}_CLAP PRIVATE VX_CLAP_ID="${VX_CLAP_ID}")
 endfunction()

@@ -54,6 +54,19 @@ bool HarmonicsProcessor::hasEditor() const { return true; }
 int HarmonicsProcessor::getNumPrograms() { return programs.count(); }
 int HarmonicsProcessor::getCurrentProgram() { return programs.current(); }
 void HarmonicsProcessor::setCurrentProgram (int index) { programs.select (index); }
+
+bool HarmonicsProcessor::presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) noexcept
+{
+    constexpr uint32_t pluginLocation = 1; // CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN: the bank inside the plug-in
+    const juce::String key (loadKey != nullptr ? loadKey : "");
+    if (locationKind != pluginLocation || location != nullptr || key.isEmpty() || ! key.containsOnly ("0123456789") || key.length() > 4)
+        return false;
+    const int index = key.getIntValue();
+    if (index >= programs.count())
+        return false;
+    programs.select (index);
+    return true;
+}
 const juce::String HarmonicsProcessor::getProgramName (int index) { return programs.name (index); }
 void HarmonicsProcessor::changeProgramName (int, const juce::String&) {} // the factory bank keeps its names
 void HarmonicsProcessor::releaseResources() {}

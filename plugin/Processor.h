@@ -91,6 +91,10 @@ public:
     bool supportsCheckedStateLoad() const noexcept override { return true; }
     bool checkedStateLoad (const void* data, int sizeInBytes) override { return loadState (data, sizeInBytes); }
    #endif
+    // A CLAP host's preset browser picks a factory preset by its program number (the load key
+    // of plugin/ClapPresetDiscovery.cpp's listing), as a host's program menu does.
+    bool supportsPresetLoad() const noexcept override { return true; }
+    bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) noexcept override;
 
     juce::AudioProcessorValueTreeState parameters;
     // Presets (the factory bank is the host's program list), A/B and the editor's undo history.

@@ -181,6 +181,14 @@ juce::String PresetOutcome::message() const
     return {};
 }
 
+std::vector<FactoryListing> factoryListing()
+{
+    std::vector<FactoryListing> listing;
+    for (const auto& entry : factoryEntries())
+        listing.push_back ({ entry.name, entry.description });
+    return listing;
+}
+
 bool isFactoryName (const juce::String& name)
 {
     const auto trimmed = name.trim();

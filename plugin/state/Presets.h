@@ -120,6 +120,14 @@ struct PresetOutcome
     juce::String message() const;
 };
 
+// The factory bank's names and descriptions, in program order, with no parameter tree (a CLAP
+// host's preset browser asks before any instance exists).
+struct FactoryListing
+{
+    juce::String name, description;
+};
+std::vector<FactoryListing> factoryListing();
+
 // True when a factory preset has this name, whatever its case: sessions and the render tool
 // find presets by name, the factory bank first, so a user preset never takes one.
 bool isFactoryName (const juce::String& name);

@@ -550,3 +550,98 @@ TEST (ClapHost, LatencyPerFactorAndNothingForbiddenOnTheAudioThread)
     }
     EXPECT_EQ (host.callsFromTheAudioThread.load(), 0);
 }
+
+// The factory bank in a CLAP host's preset browser: the preset-discovery factory has one
+// provider, which declares the bank inside the plug-in and lists every program with its
+// name, description and our plug-in's id; loading one by its key sets the program's values.
+TEST (ClapHost, TheFactoryBankInTheHostsPresetBrowser)
+{
+    auto* entry = library().entry;
+    ASSERT_NE (entry, nullptr);
+    const auto* factory = static_cast<const clap_preset_discovery_factory*> (entry->get_factory (CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    ASSERT_NE (factory, nullptr);
+    EXPECT_EQ (entry->get_factory (CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT), factory);
+    ASSERT_EQ (factory->count (factory), 1u);
+    const auto* descriptor = factory->get_descriptor (factory, 0);
+    ASSERT_NE (descriptor, nullptr);
+
+    struct Indexer
+    {
+        std::vector<clap_preset_discovery_location> locations;
+        struct Found { std::string name, key, description, pluginId; uint32_t flags = 0; };
+        std::vector<Found> presets;
+    } seen;
+    clap_preset_discovery_indexer indexer {};
+    indexer.clap_version = CLAP_VERSION;
+    indexer.name = "vx-test-indexer";
+    indexer.indexer_data = &seen;
+    indexer.declare_filetype = [] (const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype*) { return true; };
+    indexer.declare_location = [] (const clap_preset_discovery_indexer* i, const clap_preset_discovery_location* l)
+    {
+        static_cast<Indexer*> (i->indexer_data)->locations.push_back (*l);
+        return true;
+    };
+    indexer.declare_soundpack = [] (const clap_preset_discovery_indexer*, const clap_preset_discovery_soundpack*) { return true; };
+    indexer.get_extension = [] (const clap_preset_discovery_indexer*, const char*) -> const void* { return nullptr; };
+    const auto* provider = factory->create (factory, &indexer, descriptor->id);
+    ASSERT_NE (provider, nullptr);
+    ASSERT_TRUE (provider->init (provider));
+    ASSERT_EQ (seen.locations.size(), 1u);
+    EXPECT_EQ (seen.locations[0].kind, (uint32_t) CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+    EXPECT_EQ (seen.locations[0].location, nullptr);
+
+    clap_preset_discovery_metadata_receiver receiver {};
+    receiver.receiver_data = &seen;
+    receiver.on_error = [] (const clap_preset_discovery_metadata_receiver*, int32_t, const char* message) { ADD_FAILURE() << message; };
+    receiver.begin_preset = [] (const clap_preset_discovery_metadata_receiver* r, const char* name, const char* key)
+    {
+        static_cast<Indexer*> (r->receiver_data)->presets.push_back ({ name, key, {}, {}, 0 });
+        return true;
+    };
+    receiver.add_plugin_id = [] (const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id)
+    { static_cast<Indexer*> (r->receiver_data)->presets.back().pluginId = std::string (id->abi) + ":" + id->id; };
+    receiver.set_soundpack_id = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_flags = [] (const clap_preset_discovery_metadata_receiver* r, uint32_t flags)
+    { static_cast<Indexer*> (r->receiver_data)->presets.back().flags = flags; };
+    receiver.add_creator = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_description = [] (const clap_preset_discovery_metadata_receiver* r, const char* d)
+    { static_cast<Indexer*> (r->receiver_data)->presets.back().description = d; };
+    receiver.set_timestamps = [] (const clap_preset_discovery_metadata_receiver*, clap_timestamp, clap_timestamp) {};
+    receiver.add_feature = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.add_extra_info = [] (const clap_preset_discovery_metadata_receiver*, const char*, const char*) {};
+    ASSERT_TRUE (provider->get_metadata (provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, &receiver));
+    provider->destroy (provider);
+
+    HarmonicsProcessor ours;
+    const auto& bank = ours.presets.factoryBank();
+    ASSERT_EQ (seen.presets.size(), bank.size());
+    for (size_t i = 0; i < bank.size(); ++i)
+    {
+        EXPECT_EQ (seen.presets[i].name, bank[i].name.toStdString());
+        EXPECT_EQ (seen.presets[i].description, bank[i].description.toStdString());
+        EXPECT_EQ (seen.presets[i].pluginId, std::string ("clap:") + VX_CLAP_ID);
+        EXPECT_EQ (seen.presets[i].flags, (uint32_t) CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+    }
+
+    // The host loads one by its key: the plug-in plays the program's values; a key it never
+    // listed, or a file location, is refused.
+    Host host;
+    Instance clap (host);
+    ASSERT_NE (clap.plugin, nullptr);
+    const auto* load = static_cast<const clap_plugin_preset_load*> (clap.plugin->get_extension (clap.plugin, CLAP_EXT_PRESET_LOAD));
+    ASSERT_NE (load, nullptr);
+    const size_t picked = bank.size() - 4; // "Tempo Pump Drive"
+    ASSERT_TRUE (load->from_location (clap.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, seen.presets[picked].key.c_str()));
+    for (size_t i = 0; i < (size_t) vuruvidad::ids::numParameters; ++i)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (ours.parameters.getParameter (vuruvidad::ids::all[i]));
+        const auto p = *clap.infoNamed (param->getName (100));
+        if (vuruvidad::presetLeavesAlone (i))
+            continue;
+        const bool choice = dynamic_cast<juce::AudioParameterChoice*> (param) != nullptr;
+        const double expected = choice ? (double) bank[picked].values[i] : (double) param->convertTo0to1 (bank[picked].values[i]);
+        EXPECT_NEAR (clap.value (p.id), expected, 1e-5) << p.name;
+    }
+    EXPECT_FALSE (load->from_location (clap.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "999"));
+    EXPECT_FALSE (load->from_location (clap.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/tmp/x.vxpreset", "0"));
+}
