@@ -355,8 +355,11 @@ static float asMoved (const EngineSettings& s, modulation::Target t) noexcept
         case Target::highLevel: return juce::Decibels::decibelsToGain (s.bands[2].levelDb, -1000.0f);
         case Target::lowSplit:  return std::log2 (std::max (s.lowSplitHz, 1.0f)) / 10.0f;
         case Target::highSplit: return std::log2 (std::max (s.highSplitHz, 1.0f)) / 10.0f;
-        default:                return modulation::valueOf (const_cast<EngineSettings&> (s), t) / 100.0f;
+        case Target::lowMix: case Target::midMix: case Target::highMix:
+        case Target::lowDynamics: case Target::midDynamics: case Target::highDynamics:
+        case Target::mix:       return modulation::valueOf (s, t) / 100.0f;
     }
+    return 0.0f;
 }
 
 EngineSettings AudioEngine::baseSettings() const noexcept

@@ -54,6 +54,11 @@ inline float& valueOf (EngineSettings& s, Target t) noexcept
     return s.driveDb;
 }
 
+inline float valueOf (const EngineSettings& s, Target t) noexcept
+{
+    return valueOf (const_cast<EngineSettings&> (s), t); // the same place, only read
+}
+
 using Shares = std::array<float, kNumTargets>; // each target's move, as a share of its range
 
 // Each target's range is moved by its share, and the result held inside the range (a split

@@ -25,7 +25,7 @@ juce::AudioParameterChoice& HarmonicsEditor::choiceParameter (const char* id) co
 }
 
 HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEditor)
-    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p.taps, p.parameters), presetBar (p.presets, p.history), historyBar (p.comparison, p.history), modulationPanel (p)
+    : juce::AudioProcessorEditor (p), processor (p), editor (genericEditor), graph (p.taps, p.parameters), presetBar (p.presets, p.history), historyBar (p.comparison, p.history), modulationPanel (p), readings (p.parameters)
 {
     addAndMakeVisible (*editor);
     addAndMakeVisible (graph);
@@ -38,9 +38,8 @@ HarmonicsEditor::HarmonicsEditor (HarmonicsProcessor& p, vx::Editor* genericEdit
     modulationPanel.onMovement = [this]
     {
         for (int t = 0; t < modulation::kNumTargets; ++t)
-            if (const auto area = targetBounds ((modulation::Target) t); ! area.isEmpty())
-                if (modulatedSpan (processor.parameters, (modulation::Target) t))
-                    repaint (area.expanded (8));
+            if (const auto area = targetBounds ((modulation::Target) t); ! area.isEmpty() && shownSpans[(size_t) t])
+                repaint (area.expanded (8));
     };
 
     // The generic editor's knobs, in layout order.
@@ -276,6 +275,7 @@ void HarmonicsEditor::itemDropped (const SourceDetails& details)
 void HarmonicsEditor::paintModulation (juce::Graphics& g)
 {
     const bool running = processor.taps.modulationRunning.load (std::memory_order_relaxed);
+    const auto settings = readings.settings();
     for (int t = 0; t < modulation::kNumTargets; ++t)
     {
         const auto target = (modulation::Target) t;
@@ -283,7 +283,7 @@ void HarmonicsEditor::paintModulation (juce::Graphics& g)
         const auto area = targetBounds (target);
         if (control == nullptr || area.isEmpty())
             continue;
-        const auto span = modulatedSpan (processor.parameters, target);
+        const auto span = modulatedSpan (settings, target);
         if (! span)
             continue;
         const float now = processor.taps.modulatedValues[(size_t) t].load (std::memory_order_relaxed);
@@ -413,22 +413,14 @@ void HarmonicsEditor::timerCallback()
 {
     // The spans on the controls follow the slots and the values they move around, whether or
     // not audio runs.
-    double signature = 0.0;
-    for (int slot = 0; slot < ids::numSlots; ++slot)
-        for (const char* id : { ids::modSource[slot], ids::modTarget[slot], ids::modAmount[slot] })
-            signature = signature * 1.000003 + processor.parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
-    for (const char* id : { ids::drive, ids::low, ids::mid, ids::high, ids::mix })
-        signature = signature * 1.000003 + processor.parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
-    for (int b = 0; b < ids::numBands; ++b)
-        for (const char* id : { ids::bandLevel[b], ids::bandMix[b], ids::bandDynamics[b] })
-            signature = signature * 1.000003 + processor.parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
-    if (signature != shownModulation)
-    {
-        shownModulation = signature;
-        for (int t = 0; t < modulation::kNumTargets; ++t)
+    const auto settings = readings.settings();
+    for (int t = 0; t < modulation::kNumTargets; ++t)
+        if (auto span = modulatedSpan (settings, (modulation::Target) t); span != shownSpans[(size_t) t])
+        {
+            shownSpans[(size_t) t] = span;
             if (const auto area = targetBounds ((modulation::Target) t); ! area.isEmpty())
                 repaint (area.expanded (8));
-    }
+        }
     processor.presets.pollModified(); // the preset bar hears of a host's changes
     historyBar.refresh(); // a session the host restored on another thread
 }

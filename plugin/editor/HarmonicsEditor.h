@@ -102,7 +102,8 @@ private:
     std::unique_ptr<vx::ChoiceChip> oversamplingButton; // in the header, after the latency readout
     ModulationPanel modulationPanel;
     std::optional<modulation::Target> dropTarget; // under a source being dragged
-    double shownModulation = -1.0;                // what the spans on the controls were drawn for
+    vuruvidad::ParameterReadings readings;        // the settings the spans on the controls are drawn from
+    std::array<std::optional<ModulatedSpan>, modulation::kNumTargets> shownSpans {};
     juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicsEditor)

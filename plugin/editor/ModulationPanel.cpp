@@ -14,40 +14,6 @@ namespace
 {
 constexpr const char* kDragPrefix = "vx-modulation-source:";
 
-float plainValue (const juce::AudioProcessorValueTreeState& parameters, const char* id)
-{
-    const auto* value = parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
-}
-
-modulation::Slot slotOf (const juce::AudioProcessorValueTreeState& parameters, int slot)
-{
-    modulation::Slot s;
-    s.source = (modulation::Source) juce::jlimit (0, 3, juce::roundToInt (plainValue (parameters, ids::modSource[slot])));
-    s.target = (modulation::Target) juce::jlimit (0, modulation::kNumTargets - 1, juce::roundToInt (plainValue (parameters, ids::modTarget[slot])));
-    s.amountPercent = plainValue (parameters, ids::modAmount[slot]);
-    return s;
-}
-
-// Each target's host value, in the engine's settings (the only fields the routing reads).
-EngineSettings hostValues (const juce::AudioProcessorValueTreeState& parameters)
-{
-    EngineSettings s;
-    s.driveDb = plainValue (parameters, ids::drive);
-    s.mixPercent = plainValue (parameters, ids::mix);
-    s.lowSplitHz = plainValue (parameters, ids::lowsplit);
-    s.highSplitHz = plainValue (parameters, ids::highsplit);
-    for (int b = 0; b < ids::numBands; ++b)
-    {
-        auto& band = s.bands[(size_t) b];
-        band.amountPercent = plainValue (parameters, ids::bandAmount[b]);
-        band.levelDb = plainValue (parameters, ids::bandLevel[b]);
-        band.mixPercent = plainValue (parameters, ids::bandMix[b]);
-        band.dynamicsPercent = plainValue (parameters, ids::bandDynamics[b]);
-    }
-    return s;
-}
-
 // Sets a parameter to a plain value as one gesture.
 void setAsGesture (juce::RangedAudioParameter& p, float value)
 {
@@ -73,13 +39,12 @@ std::optional<modulation::Source> sourceOfDrag (const juce::var& description)
     return (modulation::Source) index;
 }
 
-std::optional<ModulatedSpan> modulatedSpan (const juce::AudioProcessorValueTreeState& parameters, modulation::Target target)
+std::optional<ModulatedSpan> modulatedSpan (const EngineSettings& settings, modulation::Target target)
 {
     modulation::Shares up {}, down {};
     bool moved = false;
-    for (int slot = 0; slot < ids::numSlots; ++slot)
+    for (const auto& s : settings.modulation.slots)
     {
-        const auto s = slotOf (parameters, slot);
         if (s.source == modulation::Source::off || s.target != target || s.amountPercent == 0.0f)
             continue;
         moved = true;
@@ -90,18 +55,23 @@ std::optional<ModulatedSpan> modulatedSpan (const juce::AudioProcessorValueTreeS
     }
     if (! moved)
         return std::nullopt;
-    const auto base = hostValues (parameters);
-    auto highest = modulation::withShares (base, up), lowest = modulation::withShares (base, down);
+    const auto highest = modulation::withShares (settings, up), lowest = modulation::withShares (settings, down);
     return ModulatedSpan { modulation::valueOf (lowest, target), modulation::valueOf (highest, target) };
+}
+
+std::optional<ModulatedSpan> modulatedSpan (juce::AudioProcessorValueTreeState& parameters, modulation::Target target)
+{
+    return modulatedSpan (ParameterReadings (parameters).settings(), target);
 }
 
 int assignSource (HarmonicsProcessor& processor, modulation::Source source, modulation::Target target)
 {
     auto& parameters = processor.parameters;
+    const auto slots = ParameterReadings (parameters).settings().modulation.slots;
     int free = -1;
     for (int slot = 0; slot < ids::numSlots; ++slot)
     {
-        const auto s = slotOf (parameters, slot);
+        const auto& s = slots[(size_t) slot];
         if (s.source == source && s.target == target)
             return slot;
         if (s.source == modulation::Source::off && free < 0)
@@ -112,7 +82,7 @@ int assignSource (HarmonicsProcessor& processor, modulation::Source source, modu
     const UndoHistory::ScopedStep oneStep (processor.history);
     setAsGesture (*parameters.getParameter (ids::modTarget[free]), (float) target);
     setAsGesture (*parameters.getParameter (ids::modSource[free]), (float) source);
-    if (slotOf (parameters, free).amountPercent == 0.0f)
+    if (slots[(size_t) free].amountPercent == 0.0f) // (the source and target just set leave it as it was)
         setAsGesture (*parameters.getParameter (ids::modAmount[free]), kAmountOnDrop);
     return free;
 }

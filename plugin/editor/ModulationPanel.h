@@ -27,8 +27,11 @@ std::optional<modulation::Source> sourceOfDrag (const juce::var& description);
 struct ModulatedSpan
 {
     float lowest, highest;
+    bool operator== (const ModulatedSpan& o) const noexcept { return lowest == o.lowest && highest == o.highest; }
+    bool operator!= (const ModulatedSpan& o) const noexcept { return ! (*this == o); }
 };
-std::optional<ModulatedSpan> modulatedSpan (const juce::AudioProcessorValueTreeState& parameters, modulation::Target target);
+std::optional<ModulatedSpan> modulatedSpan (const EngineSettings& settings, modulation::Target target);
+std::optional<ModulatedSpan> modulatedSpan (juce::AudioProcessorValueTreeState& parameters, modulation::Target target);
 
 // Puts `source` on `target`: the slot that already joins them keeps its amount; otherwise the
 // first slot with no source takes them at kAmountOnDrop. One undo step, each change a gesture.
