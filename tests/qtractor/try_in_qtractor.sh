@@ -1,8 +1,9 @@
 #!/bin/bash
 # The CLAP in a real CLAP host, Qtractor 0.9.31 (Debian's), on a virtual display with a JACK
 # dummy server: its scanner lists the plug-in; a session holding it with a state (drive 13.7 dB,
-# LFO 1 on Drive) opens, runs and is saved again by Qtractor, and the saved session shows the
-# plug-in's own values read back from the instance. Repeat it with:
+# LFO 1 on Drive) opens and runs, the plug-in's editor opens, Qtractor saves the session, opens
+# what it saved and saves it again, and each saved session shows the plug-in's own values read
+# back from the instance. Repeat it with:
 #   bash tests/qtractor/try_in_qtractor.sh [build/VXVuruvidad_artefacts/Release]
 # Installs qtractor, jackd2, xvfb, openbox and xdotool if missing (root or sudo). Leaves its
 # screenshots and the saved session in $VX_QTRACTOR_OUT (default /tmp/vx-qtractor).
@@ -58,41 +59,11 @@ openbox >/dev/null 2>&1 & pids+=($!)
 jackd -d dummy -r 48000 -p 256 > "$out/jackd.log" 2>&1 & pids+=($!)
 sleep 2
 
-echo "== Qtractor opens the session"
-qtractor "$out/session/vx-clap-check.qtr" > "$out/qtractor.log" 2>&1 & qt=$!; pids+=($qt)
-for _ in $(seq 1 40); do
-    xdotool search --onlyvisible --name 'Qtractor' >/dev/null 2>&1 && break
-    sleep 0.5
-done
-sleep 4
-import -window root "$out/qtractor-started.png"
-# Without an ALSA sequencer Qtractor reports its MIDI engine missing; the audio engine runs.
-for w in $(xdotool search --onlyvisible --name 'Error' 2>/dev/null || true); do xdotool windowactivate --sync "$w" key Return || true; done
-window=""
-for _ in $(seq 1 20); do
-    window="$(xdotool search --onlyvisible --name 'vx-clap-check' 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.5
-done
-[ -n "$window" ] || fail "Qtractor shows no window for the session (log: $out/qtractor.log, $out/qtractor-started.png)"
-sleep 2
-kill -0 "$qt" || fail "Qtractor quit (log: $out/qtractor.log)"
-import -window root "$out/qtractor-session.png"
-
-echo "== Qtractor saves it"
-before="$(stat -c %Y "$out/session/vx-clap-check.qtr")"
-sleep 1
-xdotool windowactivate --sync "$window" key ctrl+s
-for _ in $(seq 1 20); do
-    [ "$(stat -c %Y "$out/session/vx-clap-check.qtr")" != "$before" ] && break
-    sleep 0.5
-done
-[ "$(stat -c %Y "$out/session/vx-clap-check.qtr")" != "$before" ] || fail "Qtractor did not save the session"
-cp "$out/session/vx-clap-check.qtr" "$out/saved.qtr"
-
-# The values Qtractor read back from the instance: Drive 13.7 of 0..24 dB, Mod 1 on LFO 1 (the
-# stepped choice, as 1), Mod 1's amount +40 % of -100..100 (0.7); and the plug-in's own state.
-python3 - "$out/saved.qtr" <<'EOF'
+# Reads a session Qtractor saved: the values it read back from the instance (Drive 13.7 of
+# 0..24 dB, Mod 1 on LFO 1 as the stepped choice 1, Mod 1's amount +40 % of -100..100, 0.7) and
+# the plug-in's own state.
+check_saved() {
+python3 - "$1" <<'EOF'
 import base64, re, struct, sys, zlib
 text = open(sys.argv[1]).read()
 # (Qt writes the attributes in no fixed order.)
@@ -113,4 +84,66 @@ if drive is None or abs(float(drive.group(1)) - 13.7) > 1e-4:
     sys.exit("FAIL: the state Qtractor saved is not the plug-in's with drive 13.7")
 print(f"saved by Qtractor: {len(values)} parameters, Drive {values['Drive']}, Mod 1 Source {values['Mod 1 Source']}, and the plug-in's state")
 EOF
-echo "qtractor: all checks passed (screenshot $out/qtractor-session.png)"
+}
+
+# Opens a session in Qtractor, opens the plug-in's editor from the track's plug-in list, saves
+# the session through Qtractor (Ctrl+S) and quits. $1: the session, $2: a name for the shots.
+open_edit_save() {
+    local session=$1 shot=$2
+    qtractor "$session" > "$out/qtractor-$shot.log" 2>&1 & local qt=$!
+    pids+=($qt)
+    for _ in $(seq 1 40); do
+        xdotool search --onlyvisible --name 'Qtractor' >/dev/null 2>&1 && break
+        sleep 0.5
+    done
+    sleep 4
+    # Without an ALSA sequencer Qtractor reports its MIDI engine missing; the audio engine runs.
+    for w in $(xdotool search --onlyvisible --name 'Error' 2>/dev/null || true); do xdotool windowactivate --sync "$w" key Return || true; done
+    local window=""
+    for _ in $(seq 1 20); do
+        window="$(xdotool search --onlyvisible --name 'vx-clap-check' 2>/dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "Qtractor shows no window for $session (log: $out/qtractor-$shot.log)"
+    sleep 2
+    kill -0 "$qt" || fail "Qtractor quit (log: $out/qtractor-$shot.log)"
+    # The plug-in in the track's list (its mixer strip, right of the track name): a double-click
+    # opens its editor.
+    # (xwininfo gives the window's own corner; xdotool's geometry counts openbox's frame twice.)
+    local x y
+    x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
+    y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
+    xdotool mousemove $((x + 182)) $((y + 181)) click --repeat 2 1
+    local editor=""
+    for _ in $(seq 1 20); do
+        editor="$(xdotool search --onlyvisible --name 'VX Vuruvidad - Track 1' 2>/dev/null | head -n 1 || true)"
+        [ -n "$editor" ] && break
+        sleep 0.5
+    done
+    [ -n "$editor" ] || { import -window root "$out/qtractor-$shot-no-editor.png"; fail "the plug-in's editor did not open ($out/qtractor-$shot-no-editor.png)"; }
+    sleep 2
+    import -window root "$out/qtractor-$shot.png"
+    local before
+    before="$(stat -c %Y "$session")"
+    sleep 1
+    xdotool windowactivate --sync "$window" key ctrl+s
+    for _ in $(seq 1 20); do
+        [ "$(stat -c %Y "$session")" != "$before" ] && break
+        sleep 0.5
+    done
+    [ "$(stat -c %Y "$session")" != "$before" ] || fail "Qtractor did not save $session"
+    kill "$qt" 2>/dev/null || true
+    wait "$qt" 2>/dev/null || true
+}
+
+echo "== Qtractor opens the session, shows the editor and saves it"
+open_edit_save "$out/session/vx-clap-check.qtr" first
+cp "$out/session/vx-clap-check.qtr" "$out/saved.qtr"
+check_saved "$out/saved.qtr"
+
+echo "== Qtractor opens the session it saved, and saves it again"
+open_edit_save "$out/session/vx-clap-check.qtr" reopened
+cp "$out/session/vx-clap-check.qtr" "$out/saved-again.qtr"
+check_saved "$out/saved-again.qtr"
+echo "qtractor: all checks passed (screenshots $out/qtractor-first.png, $out/qtractor-reopened.png)"
